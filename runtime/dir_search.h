@@ -1,0 +1,46 @@
+#pragma once
+// Directory search with DOS wildcards over a host directory, showing it the
+// way a DOS program sees it: regular files only, 8.3 names in upper case,
+// hidden files and names with control characters left out.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace dos {
+
+inline constexpr std::uint8_t ATTR_READ_ONLY = 0x01;
+inline constexpr std::uint8_t ATTR_HIDDEN = 0x02;
+inline constexpr std::uint8_t ATTR_SYSTEM = 0x04;
+inline constexpr std::uint8_t ATTR_VOLUME = 0x08;
+inline constexpr std::uint8_t ATTR_DIRECTORY = 0x10;
+inline constexpr std::uint8_t ATTR_ARCHIVE = 0x20;
+
+struct DirEntryInfo {
+    std::uint8_t attribute = 0;
+    std::uint32_t dateTime = 0;  // packed DOS date-time of the last write
+    std::uint64_t size = 0;      // bytes; 64 bits, as host files can exceed 4 GiB
+    std::string name;            // 8.3 names in upper case, others as stored
+};
+
+struct DirSearchState;  // host side of a search in progress
+struct DirSearch {
+    std::unique_ptr<DirSearchState, void (*)(DirSearchState*)> state{nullptr, nullptr};
+};
+
+// Starts a search for pattern (a DOS path whose last component may hold
+// wildcards). Returns false when nothing matches, also when the directory
+// does not exist. The directory is read once, one stat per entry.
+bool findFirst(DirSearch& search, std::string_view pattern, std::uint8_t attributeMask, DirEntryInfo& found);
+bool findNext(DirSearch& search, DirEntryInfo& found);
+
+// DOS wildcard match of one name against one pattern component
+// ("*.*" matches every name, "*" only names without an extension).
+bool matchesDosPattern(std::string_view name, std::string_view pattern);
+
+// A valid 8.3 name: 1-8 characters, optionally a point and 1-3 more, no
+// space, control character or "*+,/:;<=>?[\]|, at most one point.
+bool isShortDosName(std::string_view name);
+
+}  // namespace dos

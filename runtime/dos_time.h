@@ -1,0 +1,45 @@
+#pragma once
+// Packed DOS date-times: low 16 bits the time (seconds / 2, minute, hour),
+// high 16 bits the date (day, month, year - 1980).
+
+#include <cstdint>
+
+namespace dos {
+
+struct DateTime {
+    int year = 1980;
+    int month = 1;
+    int day = 1;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+};
+
+constexpr DateTime unpackDateTime(std::uint32_t packed) {
+    DateTime t;
+    const std::uint32_t time = packed & 0xFFFFu;
+    const std::uint32_t date = packed >> 16;
+    t.second = static_cast<int>((time & 0x1Fu) * 2);
+    t.minute = static_cast<int>((time >> 5) & 0x3Fu);
+    t.hour = static_cast<int>(time >> 11);
+    t.day = static_cast<int>(date & 0x1Fu);
+    t.month = static_cast<int>((date >> 5) & 0x0Fu);
+    t.year = static_cast<int>((date >> 9) + 1980);
+    return t;
+}
+
+// Packs a date-time; years outside 1980-2107 are clamped to the ends of the
+// range a DOS date holds, seconds are halved.
+constexpr std::uint32_t packDateTime(const DateTime& t) {
+    if (t.year < 1980) return packDateTime(DateTime{1980, 1, 1, 0, 0, 0});
+    if (t.year > 2107) return packDateTime(DateTime{2107, 12, 31, 23, 59, 58});
+    const auto date = static_cast<std::uint32_t>(((t.year - 1980) << 9) | (t.month << 5) | t.day);
+    const auto time = static_cast<std::uint32_t>((t.hour << 11) | (t.minute << 5) | (t.second / 2));
+    return (date << 16) | time;
+}
+
+// Packs a host time stamp (seconds since 1970, UTC) as local time, honouring
+// TZ, clamped to the DOS range.
+std::uint32_t packHostTime(std::int64_t unixSeconds);
+
+}  // namespace dos

@@ -1,0 +1,21 @@
+#pragma once
+// Heap blocks with accounting. An allocation that cannot be met ends the
+// program with runtime error 203.
+
+#include <cstddef>
+#include <source_location>
+
+namespace dos {
+
+void* allocateBlock(std::size_t size, std::source_location where = std::source_location::current());
+void releaseBlock(void* block, std::size_t size);
+
+struct HeapStats {
+    std::size_t liveBlocks = 0;
+    std::size_t liveBytes = 0;
+    std::size_t peakBytes = 0;
+};
+// Blocks and bytes handed out by allocateBlock and not yet released.
+HeapStats heapStats();
+
+}  // namespace dos

@@ -1,0 +1,78 @@
+#pragma once
+// Text files: read line by line, or written through a buffer. Every call
+// checks its own result; a failure ends the program with the runtime error
+// report naming the caller's source line.
+
+#include <cstddef>
+#include <cstdint>
+#include <source_location>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runtime/bounded_string.h"
+
+namespace dos {
+
+// How a file opened for writing replaces what was there.
+enum class WriteTarget {
+    // The target is created, or emptied and rewritten, at once.
+    inPlace,
+    // Written to a new file in the same directory and renamed over the
+    // target when closed; an unfinished file is removed at exit, so a failed
+    // run leaves the previous file untouched. A target that exists and is not
+    // a regular file (a device, a pipe) is written in place.
+    replaceOnClose,
+};
+
+// State of one text file; only the functions below touch its members.
+struct TextFile {
+    enum class Mode { closed, reading, writing };
+    Mode mode = Mode::closed;
+    int handle = -1;
+    std::string name;        // the path as the program gave it, for reports
+    std::string hostPath;    // the resolved target
+    std::string tempPath;    // replaceOnClose: the file being written
+    std::vector<char> buffer;
+    std::size_t position = 0;  // next byte to read, or bytes waiting to be written
+    std::size_t filled = 0;    // bytes in the buffer when reading
+    bool endOfData = false;    // the host file has no more bytes to read
+    bool ctrlZSeen = false;    // a Ctrl-Z ended the readable text
+};
+
+void openForReading(TextFile& file, std::string_view dosPath,
+                    std::source_location where = std::source_location::current());
+void createForWriting(TextFile& file, std::string_view dosPath, WriteTarget target = WriteTarget::inPlace,
+                      std::source_location where = std::source_location::current());
+// Closes the file; a replaceOnClose file is renamed over its target here.
+void closeFile(TextFile& file, std::source_location where = std::source_location::current());
+
+// True at the physical end of the file and at a Ctrl-Z.
+bool atEndOfFile(TextFile& file, std::source_location where = std::source_location::current());
+
+// Reads the current line (ended by CR, CR LF or a lone LF; stopped by Ctrl-Z),
+// stores at most bound bytes of it into dest and moves to the next line.
+// Returns the stored length. At the end of the file it stores nothing.
+std::size_t readLine(TextFile& file, char* dest, std::size_t bound,
+                     std::source_location where = std::source_location::current());
+
+template <std::size_t Bound>
+void readLine(TextFile& file, BoundedString<Bound>& line,
+              std::source_location where = std::source_location::current()) {
+    line.length = static_cast<std::uint8_t>(readLine(file, line.chars.data(), Bound, where));
+}
+
+// Writes text right-aligned in a field of width characters (padded on the
+// left with spaces; a narrower width writes the text unchanged).
+void writeText(TextFile& file, std::string_view text, int width = 0,
+               std::source_location where = std::source_location::current());
+void writeChar(TextFile& file, char c, int width = 0,
+               std::source_location where = std::source_location::current());
+// Decimal, with a leading "-" when negative, right-aligned in width.
+void writeInteger(TextFile& file, std::int64_t value, int width = 0,
+                  std::source_location where = std::source_location::current());
+void writeSpaces(TextFile& file, int count, std::source_location where = std::source_location::current());
+// CR LF.
+void writeEndOfLine(TextFile& file, std::source_location where = std::source_location::current());
+
+}  // namespace dos
