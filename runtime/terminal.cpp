@@ -264,7 +264,7 @@ void startTerminal() {
     terminal.output = true;
     if (::isatty(STDIN_FILENO) != 0 && ::tcgetattr(STDIN_FILENO, &terminal.savedModes) == 0) {
         const termios raw = rawModes(terminal.savedModes);
-        terminal.rawInput = ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw) == 0;
+        terminal.rawInput = ::tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0;
     }
     terminal.shown.fill(UNKNOWN_CELL);
     querySize();
