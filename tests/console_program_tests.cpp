@@ -241,7 +241,7 @@ bool sameModes(const termios& a, const termios& b) {
            std::equal(std::begin(a.c_cc), std::end(a.c_cc), std::begin(b.c_cc));
 }
 
-PtyRun runOnPty(const std::vector<std::string>& args, const std::string& typed = "") {
+PtyRun runOnPty(const std::vector<std::string>& args, const std::string& typed = "", int signalToSend = 0) {
     const std::string dumpPath = makeTempDir() + "/screen.bin";
     int master = -1, slave = -1;
     winsize size{};
@@ -272,6 +272,10 @@ PtyRun runOnPty(const std::vector<std::string>& args, const std::string& typed =
         if (!typedYet && !run.output.empty()) {
             EXPECT_EQ(::write(master, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
             typedYet = true;
+        }
+        if (signalToSend != 0 && !run.output.empty()) {
+            ::kill(pid, signalToSend);
+            signalToSend = 0;
         }
         exited = ::waitpid(pid, &status, WNOHANG) == pid;
     }
@@ -331,6 +335,13 @@ TEST(ConsoleTerminal, CtrlCTypedEndsWith255AndRestoresTheTerminal) {
     EXPECT_EQ(run.dump, screen.bytes);
     EXPECT_TRUE(run.modesRestored);
     EXPECT_NE(printedText(run.output).find("waiting^C"), std::string::npos);
+}
+
+TEST(ConsoleTerminal, FatalSignalRestoresTheTerminalAndKeepsItsDefaultAction) {
+    const PtyRun run = runOnPty({"break-wait"}, "", SIGTERM);
+    EXPECT_EQ(run.exitCode, 128 + SIGTERM);
+    EXPECT_TRUE(run.modesRestored);
+    EXPECT_NE(run.output.find("\x1b[0m\x1b[?25h"), std::string::npos);
 }
 
 }  // namespace
