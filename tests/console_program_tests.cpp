@@ -184,6 +184,14 @@ TEST(ConsoleProgram, UnwritableScreenDumpIsReportedWithoutChangingTheExitCode) {
     EXPECT_EQ(run.err, "demo: screen dump /nonexistent-dir/screen.bin: No such file or directory\n");
 }
 
+TEST(ConsoleProgram, TonesAndBellSayNothingWhereverThereIsNoSound) {
+    const ProgramRun run = runDemo({"tone"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.dump, ExpectedScreen().bytes);  // BEL leaves no cell
+}
+
 struct KeyCase {
     const char* name;
     std::string keyCount;
