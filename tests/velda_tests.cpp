@@ -1,0 +1,292 @@
+// velda end to end: fixture boards made here, the real program run on them,
+// and every byte it writes compared with what the list, the overviews and
+// the progress screen must hold.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tests/list_program_harness.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using list_tests::ExpectedScreen;
+using list_tests::padLeft;
+using list_tests::repeat;
+using list_tests::RunResult;
+using testing_support::readBytes;
+using testing_support::writeBytes;
+
+const fs::path VELDA = fs::path(PROGRAM_DIR) / "velda";
+const std::string TITLE = "VELDA v1.4 - Corvale File Lister";
+constexpr std::uint8_t FIELD = 0x1E;
+
+struct AreaRecord {
+    std::string name;
+    std::string descriptionPath;
+    std::string fileDirectory;
+    std::uint16_t level;
+};
+
+// One 266-byte FILECFG.PRO record: three zero-padded 80-byte texts, the
+// level low byte first, 24 bytes ProBoard keeps for itself.
+std::string areaRecord(const AreaRecord& area) {
+    auto field = [](const std::string& text) {
+        std::string bytes = text.substr(0, 80);
+        bytes.resize(80, '\0');
+        return bytes;
+    };
+    std::string record = field(area.name) + field(area.descriptionPath) + field(area.fileDirectory);
+    record += static_cast<char>(area.level & 0xFF);
+    record += static_cast<char>(area.level >> 8);
+    record += std::string(24, '\x55');
+    return record;
+}
+
+std::string areaRecords(const std::vector<AreaRecord>& areas) {
+    std::string bytes;
+    for (const AreaRecord& area : areas) bytes += areaRecord(area);
+    return bytes;
+}
+
+// A board in a scratch directory that stands for drive C:.
+class Board {
+public:
+    fs::path root() const { return board_.path(); }
+    fs::path dumpPath() const { return outside_.path() / "screen.dump"; }
+
+    void file(const std::string& relative, const std::string& bytes) { writeBytes(root() / relative, bytes); }
+    void datedFile(const std::string& relative, const std::string& bytes, int year, int month, int day) {
+        list_tests::writeDatedFile(root() / relative, bytes, year, month, day);
+    }
+    void directory(const std::string& relative) { fs::create_directories(root() / relative); }
+    void config(const std::string& level = "20", const std::string& bbsName = "Harbour Light BBS") {
+        file("VELDA.CFG", bbsName + "\r\nC:\\LISTS\\ALLFILES.TXT\r\nC:\\PB\\HEADER.TXT\r\nC:\\LISTS\\OVERVIEW\r\n" +
+                              level + "\r\n");
+        directory("LISTS");
+    }
+    void areas(const std::vector<AreaRecord>& records) { file("PB/FILECFG.PRO", areaRecords(records)); }
+
+    RunResult run(std::optional<std::string> proboard = "C:\\PB", const std::vector<std::string>& arguments = {}) {
+        return list_tests::runProgram(root(), VELDA,
+                                      {{"DOS_DRIVE_C", root().string()},
+                                       {"PROBOARD", proboard},
+                                       {"DOS_SCREEN_DUMP", dumpPath().string()}},
+                                      arguments);
+    }
+    std::string read(const std::string& relative) const { return readBytes(root() / relative); }
+    std::string list() const { return read("LISTS/ALLFILES.TXT"); }
+    std::string dump() const { return readBytes(dumpPath()); }
+
+private:
+    testing_support::ScratchDirectory board_;
+    testing_support::ScratchDirectory outside_;
+};
+
+// Expected text built from the layout rules, for the blocks that are not
+// spelled out whole.
+std::string frameLine(char left, char right) { return std::string(1, left) + repeat("\xCD", 70) + right + "\r\n"; }
+
+std::string bannerName(const std::string& text) {
+    std::string field = text;
+    if (text.size() < 40) {
+        field = std::string(20 - text.size() / 2, ' ') + text + std::string(20 - (text.size() + 1) / 2, ' ');
+    }
+    return "\xBA \xB0\xB0\xB1\xB1\xB2\xB2\xDB\xDB\xB2\xB2\xB1\xB1\xB0\xB0" + field +
+           "\xB0\xB0\xB1\xB1\xB2\xB2\xDB\xDB\xB2\xB2\xB1\xB1\xB0\xB0 \xBA\r\n";
+}
+
+std::string banner(const std::string& bbsName, const std::string& areaName) {
+    return frameLine('\xC9', '\xBB') + bannerName(bbsName) + frameLine('\xCC', '\xB9') + bannerName(areaName) +
+           frameLine('\xC8', '\xBC') + "\r\n\r\n";
+}
+
+std::string fileLine(const std::string& name, const std::string& kilobytes, const std::string& date,
+                     const std::string& description) {
+    std::string line = name;
+    if (line.size() < 13) line.resize(13, ' ');
+    return line + padLeft(kilobytes, 4) + "k " + date + "  " + description + "\r\n";
+}
+
+std::string summary(const std::string& count, const std::string& kilobytes) {
+    return "\r\n\r\n" + TITLE + "  " + padLeft(count, 10) + " files totaling " + padLeft(kilobytes, 3) +
+           " Kilobytes    \r\n\r\n\r\n";
+}
+
+std::string noMatchingFiles() { return "\r\n" + TITLE + std::string(20, ' ') + "     No matching files\r\n"; }
+
+std::string closingLines(const std::string& files, const std::string& kilobytes) {
+    return "\r\n\r\n " + TITLE + "    " + files + " Files Totaling " + padLeft(kilobytes, 5) + "  KiloBytes\r\n \r\n";
+}
+
+// The ANSI overview, line by line; the plain one is the same without colours.
+const std::string WHITE = "\x1B[1;37;40m", MAGENTA = "\x1B[1;35;40m", CYAN = "\x1B[1;36;40m",
+                  GREEN = "\x1B[1;32;40m", RESET = "\x1B[0;37;40m";
+
+std::string overviewHead(const std::string& bbsName) {
+    const std::string pad = bbsName.size() < 40 ? std::string(40 - bbsName.size(), ' ') : "";
+    return WHITE + "\xC9" + repeat("\xCD", 70) + "\xBB\r\n" +                                               //
+           WHITE + "\xBA" + MAGENTA + "    File Area Overview for " + bbsName + pad + "   " + WHITE + "\xBA\r\n" +
+           WHITE + "\xBA" + MAGENTA + "           Created by VELDA 1.4  From Corvale Program Studio          " +
+           WHITE + "\xBA\r\n" +                                                                             //
+           WHITE + "\xCC" + repeat("\xCD", 70) + "\xB9\r\n" +                                               //
+           WHITE + "\xBA" + CYAN + "     File Area Name" + GREEN + std::string(32, ' ') + "Files   Kilobytes " +
+           WHITE + " \xBA\r\n" +                                                                            //
+           WHITE + "\xCC" + repeat("\xCD", 50) + "\xCB" + repeat("\xCD", 5) + "\xCB" + repeat("\xCD", 13) +
+           "\xB9\r\n";
+}
+
+std::string overviewRow(const std::string& name, const std::string& files, const std::string& kilobytes) {
+    return WHITE + "\xBA     " + CYAN + name + std::string(45 - name.size(), ' ') + WHITE + "\xBA" + GREEN +
+           padLeft(files, 4) + WHITE + " \xBA" + GREEN + padLeft(kilobytes, 8) + "     " + WHITE + "\xBA\r\n";
+}
+
+std::string overviewEnd(const std::string& files, const std::string& kilobytes) {
+    return WHITE + "\xCC" + repeat("\xCD", 50) + "\xCA" + repeat("\xCD", 5) + "\xCA" + repeat("\xCD", 13) +
+           "\xB9\r\n" +                                                                                     //
+           WHITE + "\xBA   " + GREEN + padLeft(files, 17) + CYAN + " Files Totaling " + GREEN + padLeft(kilobytes, 6) +
+           CYAN + " KiloBytes" + std::string(17, ' ') + WHITE + " \xBA\r\n" +                                //
+           WHITE + "\xC8" + repeat("\xCD", 70) + "\xBC" + RESET + "\r\n";
+}
+
+std::string withoutColours(const std::string& ansi) { return std::regex_replace(ansi, std::regex("\x1B\\[[0-9;]*m"), ""); }
+
+// The screen at the end of a full run: the frame, the last area's fields,
+// "Writing OverView" over the last name, "Done!".
+ExpectedScreen finishedScreen(int areaCount, const std::string& lastName, const std::string& bytes,
+                              const std::string& files) {
+    ExpectedScreen screen = list_tests::progressFrame(TITLE);
+    screen.put(20, 11, std::string(40, ' '), FIELD);
+    screen.put(20, 11, padLeft(lastName, lastName.size() / 2 + 20), FIELD);
+    screen.put(19, 11, std::string(12, ' ') + "Writing OverView            ", FIELD);
+    if (areaCount > 0) screen.put(41, 12, padLeft(std::to_string(areaCount), 3), FIELD);
+    screen.put(48, 12, padLeft(std::to_string(areaCount), 3), FIELD);
+    if (!bytes.empty()) {
+        screen.put(30, 13, padLeft(bytes, 13), FIELD);
+        screen.put(67, 13, padLeft(files, 5), FIELD);
+    }
+    screen.put(1, 23, "Done!", 0x0F);
+    return screen;
+}
+
+void expectScreen(const Board& board, const ExpectedScreen& expected) {
+    const std::string dump = board.dump();
+    ASSERT_EQ(dump.size(), 4000u);
+    EXPECT_EQ(dump, expected.bytes()) << "screen:\n" << list_tests::screenText(dump) << "expected:\n"
+                                      << list_tests::screenText(expected.bytes());
+}
+
+const std::string HEADER_LINE_85 =
+    "This header line is longer than eighty characters, so the list keeps only its start.";
+
+// Several areas: one above the level, one at 65535, an empty one, a
+// directory with FILES.BBS, FILES.BAK and FILES.LDG, continuation runs, a
+// repeated entry, prefix matches, a cut line, Ctrl-Z, LF-only lines.
+void buildMainBoard(Board& board) {
+    board.config("20");
+    board.file("PB/HEADER.TXT", "Welcome to Harbour Light\r\n" + HEADER_LINE_85 + "\r\n\r\nLF-only line\n");
+    board.areas({
+        {"Uploads", "C:\\FILES\\UPLOAD\\FILES.BBS", "C:\\FILES\\UPLOAD\\", 10},
+        {"Sysop Only", "C:\\FILES\\SYSOP\\FILES.BBS", "C:\\FILES\\SYSOP", 21},
+        {"Empty Area", "C:\\PB\\EMPTY.BBS", "C:\\FILES\\EMPTY", 20},
+        {"Never Listed", "C:\\NOWHERE\\FILES.BBS", "C:\\NOWHERE", 65535},
+        {"Utilities", "C:\\FILES\\UTIL\\FILES.BBS", "C:\\FILES\\UTIL", 0},
+    });
+    board.file("FILES/UPLOAD/FILES.BBS",
+               "A.ZIP        First archive\r\n"
+               "+ continued once\r\n"
+               "+ continued twice\r\n"
+               "AB.ZIP       Second archive\r\n"
+               "B.ZIP\r\n"
+               "README.TXT   Read me first\r\n"
+               "A.ZIP        Repeated entry for A\r\n"
+               "+ its own continuation\r\n"
+               "\r\n"
+               "+ orphan after an empty line\r\n"
+               "LONGNAME.TXT Long description line that goes on and on past the eightieth column!!!!!!\r\n"
+               "\x1A"
+               "NODESC.ZIP   hidden behind Ctrl-Z\r\n");
+    board.file("FILES/UPLOAD/FILES.BAK", "old descriptions\r\n");
+    board.file("FILES/UPLOAD/FILES.LDG", "log\r\n");
+    board.datedFile("FILES/UPLOAD/A.ZIP", "", 1994, 3, 14);
+    board.datedFile("FILES/UPLOAD/AB.ZIP", "x", 1995, 11, 2);
+    board.datedFile("FILES/UPLOAD/B.ZIP", std::string(1024, 'b'), 1975, 6, 1);  // before 1980
+    list_tests::writeSparseFile(board.root() / "FILES/UPLOAD/LONGNAME.TXT", 10'000'000, 2150, 1, 1);
+    board.datedFile("FILES/UPLOAD/NODESC.ZIP", std::string(1025, 'n'), 1996, 2, 29);
+    board.datedFile("FILES/UPLOAD/README", std::string(5000, 'r'), 2001, 7, 4);
+    board.directory("FILES/UPLOAD/SUBDIR");
+    board.file("FILES/UPLOAD/.hidden", "never listed");
+
+    board.file("PB/EMPTY.BBS", "");
+    board.directory("FILES/EMPTY");
+
+    board.file("FILES/UTIL/FILES.BBS", "NEW2003.COM  New in 2003\nTOOL.EXE     A big tool\n");
+    board.datedFile("FILES/UTIL/NEW2003.COM", std::string(100, 'c'), 2003, 6, 30);
+    list_tests::writeSparseFile(board.root() / "FILES/UTIL/TOOL.EXE", 10'238'977, 1992, 5, 9);
+}
+
+const std::string MAIN_UPLOADS_BLOCK =
+        "\xC9\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBB\r\n"
+        "\xBA \xB0\xB0\xB1\xB1\xB2\xB2\xDB\xDB\xB2\xB2\xB1\xB1\xB0\xB0            Harbour Light BBS           \xB0\xB0\xB1\xB1\xB2\xB2\xDB\xDB\xB2\xB2\xB1\xB1\xB0\xB0 \xBA\r\n"
+        "\xCC\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xB9\r\n"
+        "\xBA \xB0\xB0\xB1\xB1\xB2\xB2\xDB\xDB\xB2\xB2\xB1\xB1\xB0\xB0                 Uploads                \xB0\xB0\xB1\xB1\xB2\xB2\xDB\xDB\xB2\xB2\xB1\xB1\xB0\xB0 \xBA\r\n"
+        "\xC8\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBC\r\n"
+        "\r\n"
+        "\r\n"
+        "A.ZIP           0k  Mar 14 1994  First archive\r\n"
+        "                                       continued once\r\n"
+        "                                       continued twice\r\n"
+        "Repeated entry for A\r\n"
+        "                                       its own continuation\r\n"
+        "AB.ZIP          1k  Nov  2 1995  Second archive\r\n"
+        "B.ZIP           1k  Jan  1 1980  \r\n"
+        "LONGNAME.TXT 9766k  Dec 31 2107  Long description line that goes on and on past the eightieth column\r\n"
+        "NODESC.ZIP      2k  Feb 29 1996  No Description Available\r\n"
+        "README          5k  Jul  4 2001  Read me first\r\n"
+        "\r\n"
+        "\r\n"
+        "VELDA v1.4 - Corvale File Lister           8 files totaling 9773 Kilobytes    \r\n"
+        "\r\n"
+        "\r\n";
+
+TEST(VeldaRun, ListsEveryAreaUpToTheLevelByteForByte) {
+    Board board;
+    buildMainBoard(board);
+    const RunResult result = board.run();
+    ASSERT_EQ(result.exitCode, 0) << result.standardError;
+    EXPECT_EQ(result.standardError, "");
+
+    const std::string expectedList =
+        "Welcome to Harbour Light\r\n" + HEADER_LINE_85.substr(0, 80) + "\r\n\r\nLF-only line\r\n" +
+        MAIN_UPLOADS_BLOCK +                                                                              //
+        banner("Harbour Light BBS", "Empty Area") + noMatchingFiles() +                                   //
+        banner("Harbour Light BBS", "Utilities") +                                                        //
+        fileLine("NEW2003.COM", "1", " Jun 30 2003", "New in 2003") +                                    //
+        fileLine("TOOL.EXE", "10000", " May  9 1992", "A big tool") +                                    //
+        summary("2", "10000") +                                                                           //
+        closingLines("11", "19772");
+    EXPECT_EQ(board.list(), expectedList);
+
+    const std::string ansi = overviewHead("Harbour Light BBS") + overviewRow("Uploads", "9", "9773") +
+                             overviewRow("Empty Area", "0", "0") + overviewRow("Utilities", "3", "10000") +
+                             overviewEnd("11", "19772");
+    EXPECT_EQ(board.read("LISTS/OVERVIEW.ans"), ansi);
+    EXPECT_EQ(board.read("LISTS/OVERVIEW.asc"), withoutColours(ansi));
+    EXPECT_EQ(withoutColours(ansi).substr(0, 10), "\xC9\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD");
+
+    // Bytes: both areas' listed files; files: 9 entries of Uploads, then the
+    // two listed files of Utilities.
+    expectScreen(board, finishedScreen(3, "Utilities", "20246127", "11"));
+    // Nothing but the list and the two overviews was written.
+    EXPECT_EQ(fs::directory_iterator(board.root() / "LISTS") == fs::directory_iterator(), false);
+    int written = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(board.root() / "LISTS")) ++written;
+    EXPECT_EQ(written, 3);
+}
+
+}  // namespace
