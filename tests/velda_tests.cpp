@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <regex>
@@ -287,6 +288,221 @@ TEST(VeldaRun, ListsEveryAreaUpToTheLevelByteForByte) {
     int written = 0;
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(board.root() / "LISTS")) ++written;
     EXPECT_EQ(written, 3);
+}
+
+// A board with no area that qualifies: the header, the closing lines with
+// -1 files and 0 kilobytes, an overview without rows.
+TEST(VeldaRun, WritesTheClosingLinesAndOverviewWhenNoAreaQualifies) {
+    struct Case {
+        const char* what;
+        std::string level;
+        bool emptyAreaFile;
+    };
+    const Case cases[] = {
+        {"level -1", "-1", false},
+        {"an empty FILECFG.PRO", "20", true},
+        {"level 40000 wraps to -25536", "40000", false},
+    };
+    for (const Case& c : cases) {
+        Board board;
+        board.config(c.level);
+        board.file("PB/HEADER.TXT", "Header only\r\n");
+        if (c.emptyAreaFile) {
+            board.file("PB/FILECFG.PRO", "");
+        } else {
+            board.areas({{"Open", "C:\\NOWHERE\\FILES.BBS", "C:\\NOWHERE", 0}});
+        }
+        const RunResult result = board.run();
+        ASSERT_EQ(result.exitCode, 0) << c.what << ": " << result.standardError;
+        EXPECT_EQ(board.list(), "Header only\r\n" + closingLines("-1", "0")) << c.what;
+        const std::string ansi = overviewHead("Harbour Light BBS") + overviewEnd("-1", "0");
+        EXPECT_EQ(board.read("LISTS/OVERVIEW.ans"), ansi) << c.what;
+        EXPECT_EQ(board.read("LISTS/OVERVIEW.asc"), withoutColours(ansi)) << c.what;
+        expectScreen(board, finishedScreen(0, "", "", ""));
+    }
+}
+
+// Which of the areas of level 0, 10 and 32767 a level text selects.
+TEST(VeldaRun, ConvertsTheLevelTextAsDosDid) {
+    struct Case {
+        std::string level;
+        std::vector<std::string> listed;
+    };
+    const Case cases[] = {
+        {" 10", {"Level 0", "Level 10"}},
+        {"10 ", {"Level 0"}},
+        {"10x", {"Level 0"}},
+        {"", {"Level 0"}},
+        {"$A", {"Level 0", "Level 10"}},
+        {"32767", {"Level 0", "Level 10", "Level 32767"}},
+        {"+32767", {"Level 0", "Level 10"}},  // cut to "+3276" by the bound of 5
+        {"-1", {}},
+    };
+    for (const Case& c : cases) {
+        Board board;
+        board.config(c.level);
+        board.file("PB/HEADER.TXT", "");
+        board.file("FILES/FILES.BBS", "");
+        board.areas({
+            {"Level 10", "C:\\FILES\\FILES.BBS", "C:\\FILES", 10},
+            {"Level 65535", "C:\\FILES\\FILES.BBS", "C:\\FILES", 65535},
+            {"Level 0", "C:\\FILES\\FILES.BBS", "C:\\FILES", 0},
+            {"Level 32767", "C:\\FILES\\FILES.BBS", "C:\\FILES", 32767},
+        });
+        const RunResult result = board.run();
+        ASSERT_EQ(result.exitCode, 0) << '"' << c.level << "\": " << result.standardError;
+        std::string rows;
+        std::vector<std::string> order = {"Level 10", "Level 0", "Level 32767"};
+        for (const std::string& name : order) {
+            if (std::find(c.listed.begin(), c.listed.end(), name) != c.listed.end()) {
+                rows += overviewRow(name, "1", "0");
+            }
+        }
+        EXPECT_EQ(board.read("LISTS/OVERVIEW.ans"),
+                  overviewHead("Harbour Light BBS") + rows +
+                      overviewEnd(std::to_string(static_cast<int>(c.listed.size()) - 1), "0"))
+            << '"' << c.level << '"';
+    }
+}
+
+// FILECFG.PRO is found through PROBOARD with or without a trailing backslash,
+// and through a host path.
+TEST(VeldaRun, FindsFileCfgThroughProboard) {
+    Board board;
+    const std::vector<std::optional<std::string>> values = {"C:\\PB", "C:\\PB\\", "c:/pb/",
+                                                            (board.root() / "PB").string()};
+    board.config();
+    board.file("PB/HEADER.TXT", "");
+    board.file("FILES/FILES.BBS", "ONE.TXT      The one file\r\n");
+    board.datedFile("FILES/ONE.TXT", "1", 2020, 2, 3);
+    board.areas({{"Only Area", "C:\\FILES\\FILES.BBS", "C:\\FILES", 0}});
+    for (const auto& proboard : values) {
+        const RunResult result = board.run(proboard);
+        ASSERT_EQ(result.exitCode, 0) << *proboard << ": " << result.standardError;
+        EXPECT_EQ(board.list(), banner("Harbour Light BBS", "Only Area") +
+                                    fileLine("ONE.TXT", "1", " Feb  3 2020", "The one file") + summary("1", "1") +
+                                    closingLines("1", "1"))
+            << *proboard;
+    }
+}
+
+// The board's name and an area's name are cut to 40 characters everywhere;
+// the configuration goes on with the next line.
+TEST(VeldaRun, CutsNamesAtTheirBounds) {
+    Board board;
+    const std::string longBoardName = "The Harbour Light Bulletin Board System of Corvale";
+    const std::string areaName80(80, 'N');  // fills its field: no zero byte
+    board.config("20", longBoardName);
+    board.file("PB/HEADER.TXT", "");
+    board.file("PB/EMPTY.BBS", "");
+    board.directory("FILES");
+    board.areas({{areaName80, "C:\\PB\\EMPTY.BBS", "C:\\FILES", 0}});
+    const RunResult result = board.run();
+    ASSERT_EQ(result.exitCode, 0) << result.standardError;
+    const std::string boardName = longBoardName.substr(0, 40);
+    const std::string areaName(40, 'N');
+    EXPECT_EQ(board.list(), banner(boardName, areaName) + noMatchingFiles() + closingLines("-1", "0"));
+    EXPECT_EQ(board.read("LISTS/OVERVIEW.ans"),
+              overviewHead(boardName) + overviewRow(areaName, "0", "0") + overviewEnd("-1", "0"));
+    // "Writing OverView" covers columns 19-58; the name's last character
+    // stays in column 59.
+    ExpectedScreen screen = finishedScreen(1, areaName, "", "");
+    expectScreen(board, screen);
+    EXPECT_EQ(board.dump()[(10 * 80 + 58) * 2], 'N');
+}
+
+// Sizes and sums past 4 GiB, and a description file longer than the 8193
+// lines a DOS index held.
+TEST(VeldaRun, ListsHugeFilesAndLongDescriptionFiles) {
+    Board board;
+    board.config();
+    board.file("PB/HEADER.TXT", "");
+    std::string descriptions;
+    for (int i = 0; i < 9000; ++i) descriptions += "F" + std::to_string(i) + ".ZIP   filler\r\n";
+    descriptions += "BIG.ISO      Five gigabytes and a byte\r\n+ on one disc image\r\nHUGE.ISO     Four gigabytes\r\n";
+    board.file("ISO/FILES.BBS", descriptions);
+    list_tests::writeSparseFile(board.root() / "ISO/BIG.ISO", (5ull << 30) + 1, 2024, 12, 24);
+    list_tests::writeSparseFile(board.root() / "ISO/HUGE.ISO", 4ull << 30, 2024, 1, 1);
+    board.areas({{"Disc Images", "C:\\ISO\\FILES.BBS", "C:\\ISO\\", 0}});
+    const RunResult result = board.run();
+    ASSERT_EQ(result.exitCode, 0) << result.standardError;
+    EXPECT_EQ(board.list(), banner("Harbour Light BBS", "Disc Images") +
+                                fileLine("BIG.ISO", "5242881", " Dec 24 2024", "Five gigabytes and a byte") +
+                                std::string(38, ' ') + " on one disc image\r\n" +
+                                fileLine("HUGE.ISO", "4194304", " Jan  1 2024", "Four gigabytes") +
+                                summary("2", "9437185") + closingLines("2", "9437185"));
+    EXPECT_EQ(board.read("LISTS/OVERVIEW.ans"), overviewHead("Harbour Light BBS") +
+                                                    overviewRow("Disc Images", "3", "9437185") +
+                                                    overviewEnd("2", "9437185"));
+    expectScreen(board, finishedScreen(1, "Disc Images", std::to_string((9ull << 30) + 1), "2"));
+}
+
+// Every selected area is listed and has its overview row, far past the 100
+// rows a DOS table held.
+TEST(VeldaRun, ListsAndSummarisesMoreThanAHundredAreas) {
+    Board board;
+    board.config();
+    board.file("PB/HEADER.TXT", "");
+    board.file("FILES/FILES.BBS", "ONE.TXT      Shared by every area\r\n");
+    board.datedFile("FILES/ONE.TXT", std::string(2048, 'o'), 2010, 10, 10);
+    const int areaCount = 120;
+    std::vector<AreaRecord> records;
+    std::string expectedList;
+    std::string rows;
+    for (int i = 1; i <= areaCount; ++i) {
+        const std::string name = "Area " + std::to_string(i);
+        records.push_back({name, "C:\\FILES\\FILES.BBS", "C:\\FILES", 0});
+        expectedList += banner("Harbour Light BBS", name) +
+                        fileLine("ONE.TXT", "2", " Oct 10 2010", "Shared by every area") + summary("1", "2");
+        rows += overviewRow(name, "2", "2");
+    }
+    board.areas(records);
+    const RunResult result = board.run();
+    ASSERT_EQ(result.exitCode, 0) << result.standardError;
+    EXPECT_EQ(board.list(), expectedList + closingLines("239", "240"));
+    EXPECT_EQ(board.read("LISTS/OVERVIEW.ans"), overviewHead("Harbour Light BBS") + rows + overviewEnd("239", "240"));
+    // Files: 2 entries per finished area, then the one listed file.
+    expectScreen(board, finishedScreen(areaCount, "Area 120", std::to_string(120 * 2048), "239"));
+}
+
+TEST(VeldaRun, AnswersHelpAndVersionWithoutTouchingAnyFile) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string outputStart;
+    };
+    const Case cases[] = {
+        {{"--help"}, "Usage: velda\n"},
+        {{"--version"}, "velda 1.4\n"},
+        {{"ignored", "--version", "--help"}, "velda 1.4\n"},
+    };
+    for (const Case& c : cases) {
+        Board board;
+        buildMainBoard(board);
+        const auto before = list_tests::snapshot(board.root());
+        const RunResult result = board.run("C:\\PB", c.arguments);
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(result.standardOutput.substr(0, c.outputStart.size()), c.outputStart);
+        EXPECT_EQ(result.standardError, "");
+        EXPECT_EQ(list_tests::snapshot(board.root()), before);
+        EXPECT_FALSE(fs::exists(board.dumpPath()));
+    }
+    Board board;
+    const RunResult help = board.run("C:\\PB", {"--help"});
+    for (const char* mentioned : {"VELDA.CFG", "FILECFG.PRO", "PROBOARD", "DOS_DRIVE_", "DOS_SCREEN_DUMP", ".ans", ".asc"}) {
+        EXPECT_NE(help.standardOutput.find(mentioned), std::string::npos) << mentioned;
+    }
+}
+
+// Other arguments are ignored, as on DOS.
+TEST(VeldaRun, IgnoresOtherArguments) {
+    Board board;
+    buildMainBoard(board);
+    const RunResult plain = board.run();
+    const std::string list = board.list();
+    const RunResult withArguments = board.run("C:\\PB", {"/X", "-v", "extra"});
+    EXPECT_EQ(plain.exitCode, 0);
+    EXPECT_EQ(withArguments.exitCode, 0);
+    EXPECT_EQ(board.list(), list);
 }
 
 }  // namespace
