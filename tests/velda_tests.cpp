@@ -505,4 +505,121 @@ TEST(VeldaRun, IgnoresOtherArguments) {
     EXPECT_EQ(board.list(), list);
 }
 
+// --- Failures: the exit code, the report on standard error, and yesterday's
+// list and overview left exactly as they were.
+
+const std::string YESTERDAYS_LIST = "yesterday's list\r\n";
+const std::string YESTERDAYS_ANSI = "yesterday's ANSI overview\r\n";
+const std::string YESTERDAYS_PLAIN = "yesterday's plain overview\r\n";
+
+void addYesterdaysOutput(Board& board) {
+    board.file("LISTS/ALLFILES.TXT", YESTERDAYS_LIST);
+    board.file("LISTS/OVERVIEW.ans", YESTERDAYS_ANSI);
+    board.file("LISTS/OVERVIEW.asc", YESTERDAYS_PLAIN);
+}
+
+// "Runtime error N at LOCATION." and the host's detail line naming the file.
+void expectReport(const RunResult& result, int errorNumber, const std::string& fileNamed) {
+    EXPECT_EQ(result.exitCode, errorNumber) << result.standardError;
+    const std::regex report("Runtime error " + std::to_string(errorNumber) + " at [^\n]+\\.\nvelda: [^\n]*" +
+                            std::regex_replace(fileNamed, std::regex(R"([\\.])"), R"(\$&)") + "[^\n]*\n");
+    EXPECT_TRUE(std::regex_match(result.standardError, report)) << result.standardError;
+}
+
+TEST(VeldaFailure, MissingConfigurationStopsBeforeAnyFileIsTouched) {
+    Board board;
+    buildMainBoard(board);
+    addYesterdaysOutput(board);
+    fs::remove(board.root() / "VELDA.CFG");
+    const auto before = list_tests::snapshot(board.root());
+    expectReport(board.run(), 2, "VELDA.CFG");
+    EXPECT_EQ(list_tests::snapshot(board.root()), before);
+}
+
+// Each failure after the list file was created: the run stops there and the
+// files of the previous run stay as they were, with no partial file left.
+TEST(VeldaFailure, AFailedRunLeavesThePreviousListAndOverviewUntouched) {
+    struct Case {
+        const char* what;
+        void (*breakBoard)(Board&);
+        int errorNumber;
+        std::string fileNamed;
+    };
+    const Case cases[] = {
+        {"list directory missing",
+         [](Board& b) {
+             b.file("VELDA.CFG", "Harbour Light BBS\r\nC:\\NOLISTS\\ALLFILES.TXT\r\nC:\\PB\\HEADER.TXT\r\n"
+                                 "C:\\LISTS\\OVERVIEW\r\n20\r\n");
+         },
+         3, "C:\\NOLISTS\\ALLFILES.TXT"},
+        {"header missing", [](Board& b) { fs::remove(b.root() / "PB/HEADER.TXT"); }, 2, "C:\\PB\\HEADER.TXT"},
+        {"FILECFG.PRO missing", [](Board& b) { fs::remove(b.root() / "PB/FILECFG.PRO"); }, 2, "FILECFG.PRO"},
+        {"FILECFG.PRO ends inside a record",
+         [](Board& b) { b.file("PB/FILECFG.PRO", b.read("PB/FILECFG.PRO") + std::string(100, '\0')); }, 100,
+         "FILECFG.PRO"},
+        {"the last area's description file missing",
+         [](Board& b) { fs::remove(b.root() / "FILES/UTIL/FILES.BBS"); }, 2, "C:\\FILES\\UTIL\\FILES.BBS"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Board board;
+        buildMainBoard(board);
+        addYesterdaysOutput(board);
+        c.breakBoard(board);
+        const auto before = list_tests::snapshot(board.root());
+        expectReport(board.run(), c.errorNumber, c.fileNamed);
+        EXPECT_EQ(list_tests::snapshot(board.root()), before);
+        EXPECT_EQ(board.list(), YESTERDAYS_LIST);
+    }
+}
+
+TEST(VeldaFailure, AMissingDescriptionFileIsReportedOnTheScreenToo) {
+    Board board;
+    buildMainBoard(board);
+    fs::remove(board.root() / "FILES/UTIL/FILES.BBS");
+    expectReport(board.run(), 2, "FILES.BBS");
+    // The progress screen shows the area it stopped in, and the report.
+    const std::string screen = list_tests::screenText(board.dump());
+    EXPECT_NE(screen.find("Area Number   3 of   3"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("Runtime error 2 at "), std::string::npos) << screen;
+}
+
+// The list is complete and replaced; the overview that cannot be written
+// leaves yesterday's overview files as they were.
+TEST(VeldaFailure, AnOverviewThatCannotBeWrittenKeepsTheNewListAndTheOldOverview) {
+    Board board;
+    buildMainBoard(board);
+    ASSERT_EQ(board.run().exitCode, 0);
+    const std::string todaysList = board.list();
+
+    struct Case {
+        const char* what;
+        std::string overviewBase;
+        int errorNumber;
+        std::string fileNamed;
+    };
+    const Case cases[] = {
+        {"overview directory missing", "C:\\NODIR\\OVERVIEW", 3, "C:\\NODIR\\OVERVIEW.ans"},
+        {"the plain overview's name is a directory", "C:\\LISTS\\OVERVIEW", 5, "C:\\LISTS\\OVERVIEW.asc"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        addYesterdaysOutput(board);
+        if (c.errorNumber == 5) {
+            fs::remove(board.root() / "LISTS/OVERVIEW.asc");
+            board.directory("LISTS/OVERVIEW.asc");
+        }
+        board.file("VELDA.CFG", "Harbour Light BBS\r\nC:\\LISTS\\ALLFILES.TXT\r\nC:\\PB\\HEADER.TXT\r\n" +
+                                    c.overviewBase + "\r\n20\r\n");
+        expectReport(board.run(), c.errorNumber, c.fileNamed);
+        EXPECT_EQ(board.list(), todaysList);
+        EXPECT_EQ(board.read("LISTS/OVERVIEW.ans"), YESTERDAYS_ANSI);
+        int filesInLists = 0;
+        for ([[maybe_unused]] const auto& entry : fs::directory_iterator(board.root() / "LISTS")) ++filesInLists;
+        EXPECT_EQ(filesInLists, 3);  // no partial file beside them
+        EXPECT_FALSE(fs::exists(board.root() / "NODIR"));
+        fs::remove_all(board.root() / "LISTS/OVERVIEW.asc");
+    }
+}
+
 }  // namespace
