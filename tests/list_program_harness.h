@@ -163,4 +163,86 @@ inline ExpectedScreen progressFrame(std::string_view title) {
     return screen;
 }
 
+// A board in a scratch directory that stands for drive C:, and the program
+// that runs on it. The screen dump goes outside the board.
+class Board {
+public:
+    explicit Board(fs::path program) : program_(std::move(program)) {}
+
+    fs::path root() const { return board_.path(); }
+    fs::path dumpPath() const { return outside_.path() / "screen.dump"; }
+
+    void file(const std::string& relative, const std::string& bytes) { testing_support::writeBytes(root() / relative, bytes); }
+    void datedFile(const std::string& relative, const std::string& bytes, int year, int month, int day) {
+        writeDatedFile(root() / relative, bytes, year, month, day);
+    }
+    void directory(const std::string& relative) { fs::create_directories(root() / relative); }
+    std::string read(const std::string& relative) const { return testing_support::readBytes(root() / relative); }
+    std::string dump() const { return testing_support::readBytes(dumpPath()); }
+
+    RunResult runWith(std::map<std::string, std::optional<std::string>> variables,
+                      const std::vector<std::string>& arguments = {}) const {
+        variables["DOS_DRIVE_C"] = root().string();
+        variables["DOS_SCREEN_DUMP"] = dumpPath().string();
+        return runProgram(root(), program_, variables, arguments);
+    }
+
+private:
+    fs::path program_;
+    testing_support::ScratchDirectory board_;
+    testing_support::ScratchDirectory outside_;
+};
+
+// The list's lines, made from the layout rules for the blocks a test does not
+// spell out whole. The two programs differ in title and size width.
+struct ListFormat {
+    std::string title;
+    std::size_t sizeWidth;
+};
+
+inline std::string frameLine(char left, char right) {
+    return std::string(1, left) + repeat("\xCD", 70) + right + "\r\n";
+}
+
+inline std::string bannerName(const std::string& text) {
+    std::string field = text;
+    if (text.size() < 40) {
+        field = std::string(20 - text.size() / 2, ' ') + text + std::string(20 - (text.size() + 1) / 2, ' ');
+    }
+    return "\xBA \xB0\xB0\xB1\xB1\xB2\xB2\xDB\xDB\xB2\xB2\xB1\xB1\xB0\xB0" + field +
+           "\xB0\xB0\xB1\xB1\xB2\xB2\xDB\xDB\xB2\xB2\xB1\xB1\xB0\xB0 \xBA\r\n";
+}
+
+inline std::string banner(const std::string& bbsName, const std::string& areaName) {
+    return frameLine('\xC9', '\xBB') + bannerName(bbsName) + frameLine('\xCC', '\xB9') + bannerName(areaName) +
+           frameLine('\xC8', '\xBC') + "\r\n\r\n";
+}
+
+inline std::string fileLine(const ListFormat& format, const std::string& name, const std::string& kilobytes,
+                            const std::string& date, const std::string& description) {
+    std::string line = name;
+    if (line.size() < 13) line.resize(13, ' ');
+    return line + padLeft(kilobytes, format.sizeWidth) + "k " + date + "  " + description + "\r\n";
+}
+
+inline std::string summary(const ListFormat& format, const std::string& count, const std::string& kilobytes) {
+    return "\r\n\r\n" + format.title + "  " + padLeft(count, 10) + " files totaling " + padLeft(kilobytes, 3) +
+           " Kilobytes    \r\n\r\n\r\n";
+}
+
+inline std::string noMatchingFiles(const ListFormat& format) {
+    return "\r\n" + format.title + std::string(20, ' ') + "     No matching files\r\n";
+}
+
+inline std::string closingLines(const ListFormat& format, const std::string& files, const std::string& kilobytes) {
+    return "\r\n\r\n " + format.title + "    " + files + " Files Totaling " + padLeft(kilobytes, 5) +
+           "  KiloBytes\r\n \r\n";
+}
+
+inline int countEntries(const fs::path& directory) {
+    int count = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(directory)) ++count;
+    return count;
+}
+
 }  // namespace list_tests

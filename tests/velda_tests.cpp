@@ -55,74 +55,37 @@ std::string areaRecords(const std::vector<AreaRecord>& areas) {
     return bytes;
 }
 
-// A board in a scratch directory that stands for drive C:.
-class Board {
-public:
-    fs::path root() const { return board_.path(); }
-    fs::path dumpPath() const { return outside_.path() / "screen.dump"; }
+const list_tests::ListFormat VELDA_FORMAT{TITLE, 4};
 
-    void file(const std::string& relative, const std::string& bytes) { writeBytes(root() / relative, bytes); }
-    void datedFile(const std::string& relative, const std::string& bytes, int year, int month, int day) {
-        list_tests::writeDatedFile(root() / relative, bytes, year, month, day);
-    }
-    void directory(const std::string& relative) { fs::create_directories(root() / relative); }
+// A velda board: VELDA.CFG, FILECFG.PRO and PROBOARD pointing at C:\PB.
+class Board : public list_tests::Board {
+public:
+    Board() : list_tests::Board(VELDA) {}
+
     void config(const std::string& level = "20", const std::string& bbsName = "Harbour Light BBS") {
         file("VELDA.CFG", bbsName + "\r\nC:\\LISTS\\ALLFILES.TXT\r\nC:\\PB\\HEADER.TXT\r\nC:\\LISTS\\OVERVIEW\r\n" +
                               level + "\r\n");
         directory("LISTS");
     }
     void areas(const std::vector<AreaRecord>& records) { file("PB/FILECFG.PRO", areaRecords(records)); }
-
     RunResult run(std::optional<std::string> proboard = "C:\\PB", const std::vector<std::string>& arguments = {}) {
-        return list_tests::runProgram(root(), VELDA,
-                                      {{"DOS_DRIVE_C", root().string()},
-                                       {"PROBOARD", proboard},
-                                       {"DOS_SCREEN_DUMP", dumpPath().string()}},
-                                      arguments);
+        return runWith({{"PROBOARD", proboard}}, arguments);
     }
-    std::string read(const std::string& relative) const { return readBytes(root() / relative); }
     std::string list() const { return read("LISTS/ALLFILES.TXT"); }
-    std::string dump() const { return readBytes(dumpPath()); }
-
-private:
-    testing_support::ScratchDirectory board_;
-    testing_support::ScratchDirectory outside_;
 };
 
-// Expected text built from the layout rules, for the blocks that are not
-// spelled out whole.
-std::string frameLine(char left, char right) { return std::string(1, left) + repeat("\xCD", 70) + right + "\r\n"; }
-
-std::string bannerName(const std::string& text) {
-    std::string field = text;
-    if (text.size() < 40) {
-        field = std::string(20 - text.size() / 2, ' ') + text + std::string(20 - (text.size() + 1) / 2, ' ');
-    }
-    return "\xBA \xB0\xB0\xB1\xB1\xB2\xB2\xDB\xDB\xB2\xB2\xB1\xB1\xB0\xB0" + field +
-           "\xB0\xB0\xB1\xB1\xB2\xB2\xDB\xDB\xB2\xB2\xB1\xB1\xB0\xB0 \xBA\r\n";
-}
-
-std::string banner(const std::string& bbsName, const std::string& areaName) {
-    return frameLine('\xC9', '\xBB') + bannerName(bbsName) + frameLine('\xCC', '\xB9') + bannerName(areaName) +
-           frameLine('\xC8', '\xBC') + "\r\n\r\n";
-}
+using list_tests::banner;
 
 std::string fileLine(const std::string& name, const std::string& kilobytes, const std::string& date,
                      const std::string& description) {
-    std::string line = name;
-    if (line.size() < 13) line.resize(13, ' ');
-    return line + padLeft(kilobytes, 4) + "k " + date + "  " + description + "\r\n";
+    return list_tests::fileLine(VELDA_FORMAT, name, kilobytes, date, description);
 }
-
 std::string summary(const std::string& count, const std::string& kilobytes) {
-    return "\r\n\r\n" + TITLE + "  " + padLeft(count, 10) + " files totaling " + padLeft(kilobytes, 3) +
-           " Kilobytes    \r\n\r\n\r\n";
+    return list_tests::summary(VELDA_FORMAT, count, kilobytes);
 }
-
-std::string noMatchingFiles() { return "\r\n" + TITLE + std::string(20, ' ') + "     No matching files\r\n"; }
-
+std::string noMatchingFiles() { return list_tests::noMatchingFiles(VELDA_FORMAT); }
 std::string closingLines(const std::string& files, const std::string& kilobytes) {
-    return "\r\n\r\n " + TITLE + "    " + files + " Files Totaling " + padLeft(kilobytes, 5) + "  KiloBytes\r\n \r\n";
+    return list_tests::closingLines(VELDA_FORMAT, files, kilobytes);
 }
 
 // The ANSI overview, line by line; the plain one is the same without colours.
@@ -284,10 +247,7 @@ TEST(VeldaRun, ListsEveryAreaUpToTheLevelByteForByte) {
     // two listed files of Utilities.
     expectScreen(board, finishedScreen(3, "Utilities", "20246127", "11"));
     // Nothing but the list and the two overviews was written.
-    EXPECT_EQ(fs::directory_iterator(board.root() / "LISTS") == fs::directory_iterator(), false);
-    int written = 0;
-    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(board.root() / "LISTS")) ++written;
-    EXPECT_EQ(written, 3);
+    EXPECT_EQ(list_tests::countEntries(board.root() / "LISTS"), 3);
 }
 
 // A board with no area that qualifies: the header, the closing lines with
@@ -614,9 +574,7 @@ TEST(VeldaFailure, AnOverviewThatCannotBeWrittenKeepsTheNewListAndTheOldOverview
         expectReport(board.run(), c.errorNumber, c.fileNamed);
         EXPECT_EQ(board.list(), todaysList);
         EXPECT_EQ(board.read("LISTS/OVERVIEW.ans"), YESTERDAYS_ANSI);
-        int filesInLists = 0;
-        for ([[maybe_unused]] const auto& entry : fs::directory_iterator(board.root() / "LISTS")) ++filesInLists;
-        EXPECT_EQ(filesInLists, 3);  // no partial file beside them
+        EXPECT_EQ(list_tests::countEntries(board.root() / "LISTS"), 3);  // no partial file beside them
         EXPECT_FALSE(fs::exists(board.root() / "NODIR"));
         fs::remove_all(board.root() / "LISTS/OVERVIEW.asc");
     }
