@@ -3,6 +3,8 @@
 // scratch directory, a run of a built program there, and the expected
 // screen as a PC text screen that the test paints cell by cell.
 
+#include <gtest/gtest.h>
+
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -124,6 +126,12 @@ inline std::string screenText(const std::string& dump) {
         text += '\n';
     }
     return text;
+}
+
+// Compares a screen dump with the expected screen, showing both as text.
+inline void expectScreen(const std::string& dump, const ExpectedScreen& expected) {
+    ASSERT_EQ(dump.size(), 4000u);
+    EXPECT_EQ(dump, expected.bytes()) << "screen:\n" << screenText(dump) << "expected:\n" << screenText(expected.bytes());
 }
 
 inline std::string repeat(std::string_view text, int count) {

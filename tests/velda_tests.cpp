@@ -138,13 +138,6 @@ ExpectedScreen finishedScreen(int areaCount, const std::string& lastName, const 
     return screen;
 }
 
-void expectScreen(const Board& board, const ExpectedScreen& expected) {
-    const std::string dump = board.dump();
-    ASSERT_EQ(dump.size(), 4000u);
-    EXPECT_EQ(dump, expected.bytes()) << "screen:\n" << list_tests::screenText(dump) << "expected:\n"
-                                      << list_tests::screenText(expected.bytes());
-}
-
 const std::string HEADER_LINE_85 =
     "This header line is longer than eighty characters, so the list keeps only its start.";
 
@@ -245,7 +238,7 @@ TEST(VeldaRun, ListsEveryAreaUpToTheLevelByteForByte) {
 
     // Bytes: both areas' listed files; files: 9 entries of Uploads, then the
     // two listed files of Utilities.
-    expectScreen(board, finishedScreen(3, "Utilities", "20246127", "11"));
+    list_tests::expectScreen(board.dump(), finishedScreen(3, "Utilities", "20246127", "11"));
     // Nothing but the list and the two overviews was written.
     EXPECT_EQ(list_tests::countEntries(board.root() / "LISTS"), 3);
 }
@@ -278,7 +271,7 @@ TEST(VeldaRun, WritesTheClosingLinesAndOverviewWhenNoAreaQualifies) {
         const std::string ansi = overviewHead("Harbour Light BBS") + overviewEnd("-1", "0");
         EXPECT_EQ(board.read("LISTS/OVERVIEW.ans"), ansi) << c.what;
         EXPECT_EQ(board.read("LISTS/OVERVIEW.asc"), withoutColours(ansi)) << c.what;
-        expectScreen(board, finishedScreen(0, "", "", ""));
+        list_tests::expectScreen(board.dump(), finishedScreen(0, "", "", ""));
     }
 }
 
@@ -367,7 +360,7 @@ TEST(VeldaRun, CutsNamesAtTheirBounds) {
     // "Writing OverView" covers columns 19-58; the name's last character
     // stays in column 59.
     ExpectedScreen screen = finishedScreen(1, areaName, "", "");
-    expectScreen(board, screen);
+    list_tests::expectScreen(board.dump(), screen);
     EXPECT_EQ(board.dump()[(10 * 80 + 58) * 2], 'N');
 }
 
@@ -394,7 +387,7 @@ TEST(VeldaRun, ListsHugeFilesAndLongDescriptionFiles) {
     EXPECT_EQ(board.read("LISTS/OVERVIEW.ans"), overviewHead("Harbour Light BBS") +
                                                     overviewRow("Disc Images", "3", "9437185") +
                                                     overviewEnd("2", "9437185"));
-    expectScreen(board, finishedScreen(1, "Disc Images", std::to_string((9ull << 30) + 1), "2"));
+    list_tests::expectScreen(board.dump(), finishedScreen(1, "Disc Images", std::to_string((9ull << 30) + 1), "2"));
 }
 
 // Every selected area is listed and has its overview row, far past the 100
@@ -422,7 +415,7 @@ TEST(VeldaRun, ListsAndSummarisesMoreThanAHundredAreas) {
     EXPECT_EQ(board.list(), expectedList + closingLines("239", "240"));
     EXPECT_EQ(board.read("LISTS/OVERVIEW.ans"), overviewHead("Harbour Light BBS") + rows + overviewEnd("239", "240"));
     // Files: 2 entries per finished area, then the one listed file.
-    expectScreen(board, finishedScreen(areaCount, "Area 120", std::to_string(120 * 2048), "239"));
+    list_tests::expectScreen(board.dump(), finishedScreen(areaCount, "Area 120", std::to_string(120 * 2048), "239"));
 }
 
 TEST(VeldaRun, AnswersHelpAndVersionWithoutTouchingAnyFile) {

@@ -69,13 +69,6 @@ ExpectedScreen finishedScreen(const std::string& areaCount, int lastArea, const 
     return screen;
 }
 
-void expectScreen(const Board& board, const ExpectedScreen& expected) {
-    const std::string dump = board.dump();
-    ASSERT_EQ(dump.size(), 4000u);
-    EXPECT_EQ(dump, expected.bytes()) << "screen:\n" << list_tests::screenText(dump) << "expected:\n"
-                                      << list_tests::screenText(expected.bytes());
-}
-
 const std::string NAME_45 = "Utilities for every sysop who keeps a board!";
 
 // Three areas: a directory with a trailing backslash, one without and with a
@@ -124,7 +117,7 @@ TEST(VelsoRun, ListsTheConfiguredDirectoriesByteForByte) {
                                 fileLine("TOOL.EXE", "2", " Jun 30 2003", "Tool") + summary("2", "2") +  //
                                 banner("Corvale Point", "Host Area") + summary("1", "0") +             //
                                 closingLines("7", "1027"));
-    expectScreen(board, finishedScreen("3", 3, "Host Area", "1050634", "6"));
+    list_tests::expectScreen(board.dump(), finishedScreen("3", 3, "Host Area", "1050634", "6"));
     EXPECT_EQ(list_tests::countEntries(board.root() / "LISTS"), 1);
 }
 
@@ -143,7 +136,7 @@ TEST(VelsoRun, AnAreaCountOfNoAreaWritesOnlyHeaderAndClosingLines) {
         const RunResult result = board.run();
         ASSERT_EQ(result.exitCode, 0) << '"' << c.countText << "\": " << result.standardError;
         EXPECT_EQ(board.list(), "Corvale Point file list\r\n" + closingLines("-1", "0")) << '"' << c.countText << '"';
-        expectScreen(board, finishedScreen(c.shown, 0, "", "", ""));
+        list_tests::expectScreen(board.dump(), finishedScreen(c.shown, 0, "", "", ""));
     }
 }
 
