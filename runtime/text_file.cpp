@@ -137,6 +137,8 @@ void flushBuffer(TextFile& file, std::source_location where) {
 }
 
 void put(TextFile& file, std::string_view bytes, std::source_location where) {
+    // An empty view may carry a null pointer, which memcpy must not be given.
+    if (bytes.empty()) return;
     if (bytes.size() > file.buffer.size() - file.position) {
         flushBuffer(file, where);
         if (bytes.size() >= file.buffer.size()) {
