@@ -82,13 +82,19 @@ inline RunResult runProgram(const fs::path& directory, const fs::path& program,
     return result;
 }
 
+// A whole file in one read; the boards hold sparse files of megabytes.
+inline std::string readWholeFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes(static_cast<std::size_t>(fs::file_size(path)), '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
+}
+
 // Every file below root with its contents, to show what a run left on disk.
 inline std::map<std::string, std::string> snapshot(const fs::path& root) {
     std::map<std::string, std::string> files;
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        if (entry.is_regular_file()) {
-            files[fs::relative(entry.path(), root).string()] = testing_support::readBytes(entry.path());
-        }
+        if (entry.is_regular_file()) files[fs::relative(entry.path(), root).string()] = readWholeFile(entry.path());
     }
     return files;
 }
