@@ -458,6 +458,17 @@ TEST(VeldaRun, IgnoresOtherArguments) {
     EXPECT_EQ(board.list(), list);
 }
 
+// A list target that is a device is written in place, not replaced.
+TEST(VeldaRun, WritesADeviceTargetInPlace) {
+    Board board;
+    buildMainBoard(board);
+    board.file("VELDA.CFG", "Harbour Light BBS\r\n/dev/null\r\nC:\\PB\\HEADER.TXT\r\nC:\\LISTS\\OVERVIEW\r\n20\r\n");
+    const RunResult result = board.run();
+    EXPECT_EQ(result.exitCode, 0) << result.standardError;
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    EXPECT_TRUE(fs::exists(board.root() / "LISTS/OVERVIEW.asc"));
+}
+
 // --- Failures: the exit code, the report on standard error, and yesterday's
 // list and overview left exactly as they were.
 
