@@ -21,8 +21,9 @@ constexpr std::string_view BANNER_LEFT = "\xBA \xB0\xB0\xB1\xB1\xB2\xB2\xDB\xDB\
 constexpr std::string_view BANNER_RIGHT = "\xB0\xB0\xB1\xB1\xB2\xB2\xDB\xDB\xB2\xB2\xB1\xB1\xB0\xB0 \xBA";
 
 void writeFrameLine(dos::TextFile& list, char left, char right) {
+    static const std::string bars(BANNER_INSIDE, DOUBLE_BAR);
     dos::writeChar(list, left);
-    dos::writeText(list, std::string(BANNER_INSIDE, DOUBLE_BAR));
+    dos::writeText(list, bars);
     dos::writeChar(list, right);
     dos::writeEndOfLine(list);
 }

@@ -15,7 +15,7 @@ constexpr std::string_view CYAN = "\x1B[1;36;40m";
 constexpr std::string_view GREEN = "\x1B[1;32;40m";
 constexpr std::string_view RESET = "\x1B[0;37;40m";
 
-constexpr char BAR = '\xBA';
+constexpr std::string_view BAR = "\xBA";
 constexpr std::string_view CREATED_BY = "           Created by VELDA 1.4  From Corvale Program Studio          ";
 
 // The ANSI file and the plain file, written side by side: colours go to the
@@ -75,28 +75,28 @@ void writeHead(OverviewFiles& files, std::string_view bbsName) {
     frameRow(files, frameLine('\xC9', '\xBB'));
 
     colour(files, WHITE);
-    text(files, std::string_view(&BAR, 1));
+    text(files, BAR);
     colour(files, MAGENTA);
     text(files, "    File Area Overview for ");
     text(files, bbsName);
     if (bbsName.size() < 40) spaces(files, 40 - static_cast<int>(bbsName.size()));
     spaces(files, 3);
     colour(files, WHITE);
-    text(files, std::string_view(&BAR, 1));
+    text(files, BAR);
     endLine(files);
 
     colour(files, WHITE);
-    text(files, std::string_view(&BAR, 1));
+    text(files, BAR);
     colour(files, MAGENTA);
     text(files, CREATED_BY);
     colour(files, WHITE);
-    text(files, std::string_view(&BAR, 1));
+    text(files, BAR);
     endLine(files);
 
     frameRow(files, frameLine('\xCC', '\xB9'));
 
     colour(files, WHITE);
-    text(files, std::string_view(&BAR, 1));
+    text(files, BAR);
     colour(files, CYAN);
     text(files, "     File Area Name");
     colour(files, GREEN);
@@ -116,7 +116,7 @@ void writeAreaRow(OverviewFiles& files, const AreaStats& stats) {
     text(files, stats.areaName);
     spaces(files, std::max(1, 45 - static_cast<int>(stats.areaName.size())));
     colour(files, WHITE);
-    text(files, std::string_view(&BAR, 1));
+    text(files, BAR);
     colour(files, GREEN);
     number(files, stats.entryCount, 4);
     colour(files, WHITE);
@@ -125,7 +125,7 @@ void writeAreaRow(OverviewFiles& files, const AreaStats& stats) {
     number(files, kilobytes(stats.listedBytes), 8);
     spaces(files, 5);
     colour(files, WHITE);
-    text(files, std::string_view(&BAR, 1));
+    text(files, BAR);
     endLine(files);
 }
 
