@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -166,6 +167,34 @@ TEST(ScanDirectory, AMissingDirectoryGivesAnEmptyTable) {
     table.count = 3;
     listcore::scanDirectory(table, dir.path().string() + "/NOWHERE/*.*");
     EXPECT_EQ(table.count, 0);
+}
+
+// Only the run-wide records outlive an area: every entry and line block of
+// the area is given back once its block is written.
+TEST(ListCurrentArea, HoldsNoBlockOfTheAreaAfterwards) {
+    testing_support::ScratchDirectory dir;
+    testing_support::writeBytes(dir.path() / "FILES.BBS", "A.ZIP        a\r\n+ more\r\nB.ZIP        b\r\n");
+    testing_support::writeBytes(dir.path() / "A.ZIP", std::string(3000, 'a'));
+    testing_support::writeBytes(dir.path() / "B.ZIP", "b");
+    static constexpr listcore::ListProgram program{4, 38, true, listcore::EndOfRun::chimeThenDone};
+    auto run = std::make_unique<listcore::ListRun>();
+    run->program = &program;
+    run->area.searchPattern = dir.path().string() + "/*.*";
+    run->area.descriptionFile = dir.path().string() + "/FILES.BBS";
+    const testing_support::ScratchDirectory listDir;
+    dos::createForWriting(run->listFile, listDir / "LIST.TXT");
+
+    const dos::HeapStats before = dos::heapStats();
+    for (int area = 1; area <= 2; ++area) {
+        const listcore::AreaTotals totals = listcore::listCurrentArea(*run);
+        EXPECT_EQ(totals.entryCount, 3);
+        EXPECT_EQ(totals.listedBytes, 3001u);
+        EXPECT_EQ(dos::heapStats().liveBlocks, before.liveBlocks) << "after area " << area;
+        EXPECT_EQ(dos::heapStats().liveBytes, before.liveBytes) << "after area " << area;
+    }
+    EXPECT_EQ(run->grandEntries, 6);
+    EXPECT_EQ(run->grandBytes, 6002u);
+    dos::closeFile(run->listFile);
 }
 
 }  // namespace
