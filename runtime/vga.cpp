@@ -44,12 +44,6 @@ Vga& vga() {
     return state;
 }
 
-std::int64_t monotonicNs() {
-    timespec now{};
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<std::int64_t>(now.tv_sec) * NS_PER_SECOND + now.tv_nsec;
-}
-
 // Edges are numbered from the clock's origin: edge 2k + 1 is the start of
 // retrace k (at k periods), edge 2k + 2 its end.
 std::int64_t edgesBefore(std::int64_t ns) {
@@ -80,7 +74,7 @@ void presentFrame() {
 
 std::uint8_t readInputStatus() {
     Vga& v = vga();
-    std::int64_t edge = edgesBefore(monotonicNs());
+    std::int64_t edge = edgesBefore(vga_host::monotonicNanoseconds());
     if (edge == v.lastEdge) {
         // Nothing has changed since the last look: wait for the next edge
         // instead of letting the caller spin.
@@ -194,6 +188,12 @@ std::span<const std::uint8_t, SEGMENT_BYTES> romSegment() { return vga().rom; }
 const DacPalette& dacPalette() { return vga().dac; }
 
 namespace vga_host {
+
+std::int64_t monotonicNanoseconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * NS_PER_SECOND + now.tv_nsec;
+}
 
 DacPalette defaultPalette() {
     DacPalette dac{};

@@ -28,6 +28,9 @@ std::array<std::uint8_t, SEGMENT_BYTES> buildRomImage();
 // wheels of falling brightness, and black for the last eight entries.
 DacPalette defaultPalette();
 
+// The host's monotonic clock, which the retrace follows.
+std::int64_t monotonicNanoseconds();
+
 // A DAC component (0-63) as an 8-bit intensity.
 constexpr std::uint8_t dacTo8Bit(std::uint8_t component) {
     const unsigned c = component & 0x3Fu;

@@ -4,8 +4,6 @@
 // pixel not of the background colour, so the single-pixel points of a
 // drawing survive the scaling down. Only cells that changed are rewritten.
 
-#include <time.h>
-
 #include <algorithm>
 #include <array>
 
@@ -120,12 +118,6 @@ struct TerminalGraphics {
 
 TerminalGraphics graphics;
 
-std::int64_t monotonicNs() {
-    timespec now{};
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-}
-
 }  // namespace
 
 std::string renderTerminalFrame(TerminalPicture& picture, const std::uint8_t* pixels, const DacPalette& palette,
@@ -194,7 +186,7 @@ bool openTerminalGraphics() {
 
 void presentTerminalGraphics(const std::uint8_t* pixels, const DacPalette& palette) {
     if (!graphics.open) return;
-    const std::int64_t now = monotonicNs();
+    const std::int64_t now = monotonicNanoseconds();
     if (graphics.lastFrameNs != 0 && now - graphics.lastFrameNs < TERMINAL_FRAME_NS) return;
     graphics.lastFrameNs = now;
     int columns = 0;
