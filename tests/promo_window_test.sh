@@ -40,16 +40,36 @@ done
 export DISPLAY=":$(head -n 1 "$work/display")"
 unset WAYLAND_DISPLAY
 
-# Standard input is a pipe that stays open without data: only the window's
-# key can end the banner.
-mkfifo "$work/keys"
-SDL_AUDIODRIVER=dummy DOS_SCREEN_DUMP="$work/screen.bin" DOS_VGA_DUMP="$work/vga.bin" \
-  timeout 20 "$promo" < "$work/keys" > "$work/out" 2> "$work/err" &
-promo_pid=$!
-exec 3> "$work/keys"
+# Starts promo with standard input a pipe that stays open without data, so
+# that only the window's key can end the banner, and waits for its window.
+start_promo() {
+  rm -f "$work/keys" "$work/screen.bin" "$work/vga.bin"
+  mkfifo "$work/keys"
+  SDL_AUDIODRIVER=dummy DOS_SCREEN_DUMP="$work/screen.bin" DOS_VGA_DUMP="$work/vga.bin" \
+    timeout 20 "$promo" < "$work/keys" > "$work/out" 2> "$work/err" &
+  promo_pid=$!
+  exec 3> "$work/keys"
+  window=$(timeout 10 xdotool search --sync --name '^promo$' 2> /dev/null | head -n 1)
+  [ -n "$window" ] || fail "no promo window within 10 s"
+}
 
-window=$(timeout 10 xdotool search --sync --name '^promo$' 2> /dev/null | head -n 1)
-[ -n "$window" ] || fail "no promo window within 10 s"
+# Types keys into the window until the program has ended (at most 4 s), then
+# leaves its exit code in rc.
+type_until_ended() {
+  kill -0 "$promo_pid" 2> /dev/null || fail "promo ended before a key was typed"
+  timeout 5 xdotool windowfocus --sync "$window" 2> /dev/null
+  for _ in $(seq 8); do
+    timeout 5 xdotool key --window "$window" "$1" 2> /dev/null || timeout 5 xdotool key "$1" 2> /dev/null
+    sleep 0.5
+    kill -0 "$promo_pid" 2> /dev/null || break
+  done
+  wait "$promo_pid"
+  rc=$?
+  promo_pid=
+  exec 3>&-
+}
+
+start_promo
 sleep 0.5  # a few banner frames
 
 timeout 10 import -window root "$work/shot.png" || fail "no screenshot"
@@ -65,18 +85,7 @@ echo "screenshot: magenta $magenta, yellow $yellow, white $white pixels"
 [ "$yellow" -gt 10000 ] || fail "too little yellow lettering in the window"
 [ "$white" -gt 2000 ] || fail "too little white lettering in the window"
 
-kill -0 "$promo_pid" 2> /dev/null || fail "promo ended before a key was typed"
-timeout 5 xdotool windowfocus --sync "$window" 2> /dev/null
-# A key sent to the window; typed again through the keyboard if the program
-# is still running half a second later.
-for _ in $(seq 8); do
-  timeout 5 xdotool key --window "$window" space 2> /dev/null || timeout 5 xdotool key space 2> /dev/null
-  sleep 0.5
-  kill -0 "$promo_pid" 2> /dev/null || break
-done
-wait "$promo_pid"
-rc=$?
-promo_pid=
+type_until_ended space
 [ "$rc" -eq 0 ] || fail "exit code $rc after the key, expected 0"
 
 # The closing screen is the one a headless run leaves.
@@ -84,4 +93,11 @@ printf x | env -u DISPLAY DOS_SCREEN_DUMP="$work/expected.bin" "$promo" > /dev/n
 cmp -s "$work/screen.bin" "$work/expected.bin" || fail "the closing screen differs from the headless one"
 [ "$(stat -c %s "$work/vga.bin")" -eq 64768 ] || fail "VGA dump is not 64,768 bytes"
 [ "$(od -An -tu1 -j 64015 -N 6 "$work/vga.bin" | tr -s ' ')" = " 63 0 63 63 63 0" ] || fail "palette 5 and 6 not in the dump"
+
+# Ctrl+C in the window is Ctrl-Break: text mode, "^C", exit code 255.
+start_promo
+sleep 0.3
+type_until_ended ctrl+c
+[ "$rc" -eq 255 ] || fail "exit code $rc after Ctrl+C, expected 255"
+[ "$(head -c 4 "$work/screen.bin" | od -An -tx1 | tr -s ' ')" = " 5e 07 43 07" ] || fail "no ^C on the text screen after Ctrl+C"
 echo "window test passed"
