@@ -1,6 +1,9 @@
 // The graphics window: the mode 13h frame buffer shown through the DAC
 // palette, stretched to a 4:3 picture (letterboxed when the window is
-// resized), presented once per retrace. Keys typed into the window and a
+// resized), presented once per retrace. The picture is scaled in software
+// onto the window's own surface: 70 small frames a second need no GPU, and
+// a renderer would start a software GL with a thread per core where there
+// is none (a remote X server, Xvfb). Keys typed into the window and a
 // close of the window go to the keyboard buffer; Ctrl+C in the window is
 // Ctrl-Break, as on the terminal.
 
@@ -11,9 +14,11 @@
 #include <SDL.h>
 #include <signal.h>
 
-#include <cerrno>
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "runtime/cp437.h"
 #include "runtime/keyboard.h"
@@ -27,8 +32,9 @@ constexpr std::uint8_t ESCAPE_KEY = 0x1B;
 
 struct Window {
     SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    SDL_Texture* texture = nullptr;
+    SDL_Surface* frame = nullptr;  // 320 x 200 in 32-bit colour, for displays of other depths
+    int surfaceWidth = 0;          // window surface size at the last present
+    int surfaceHeight = 0;
 };
 
 Window shown;
@@ -126,59 +132,98 @@ bool openWindow() {
     if (!displayNamed()) return false;
     // The runtime owns SIGINT (Ctrl-Break); SDL must not take it over.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
-    const int savedErrno = errno;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        errno = savedErrno;
-        return false;
-    }
+    // The window surface is the X server's own image, not a GL texture.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
     shown.window = SDL_CreateWindow(program_invocation_short_name, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                     WINDOW_WIDTH_PX, WINDOW_HEIGHT_PX, SDL_WINDOW_RESIZABLE);
-    if (shown.window != nullptr) shown.renderer = SDL_CreateRenderer(shown.window, -1, 0);
-    if (shown.renderer != nullptr) {
-        SDL_RenderSetLogicalSize(shown.renderer, WINDOW_WIDTH_PX, WINDOW_HEIGHT_PX);
-        shown.texture = SDL_CreateTexture(shown.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                          VGA_WIDTH_PX, VGA_HEIGHT_PX);
+    if (shown.window != nullptr) {
+        shown.frame = SDL_CreateRGBSurfaceWithFormat(0, VGA_WIDTH_PX, VGA_HEIGHT_PX, 32, SDL_PIXELFORMAT_ARGB8888);
     }
-    if (shown.texture == nullptr) {
+    if (shown.frame == nullptr) {
         closeWindow();
-        errno = savedErrno;
         return false;
     }
     SDL_StartTextInput();
-    errno = savedErrno;
     return true;
 }
 
-void presentWindow(const std::uint8_t* pixels, const DacPalette& palette) {
-    if (shown.texture == nullptr) return;
-    std::uint32_t colours[256];
-    for (std::size_t i = 0; i < 256; ++i) {
-        colours[i] = 0xFF000000u | static_cast<std::uint32_t>(dacTo8Bit(palette[i * 3])) << 16 |
-                     static_cast<std::uint32_t>(dacTo8Bit(palette[i * 3 + 1])) << 8 | dacTo8Bit(palette[i * 3 + 2]);
-    }
-    void* texels = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(shown.texture, nullptr, &texels, &pitch) == 0) {
-        for (int y = 0; y < VGA_HEIGHT_PX; ++y) {
-            auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(texels) + y * pitch);
-            const std::uint8_t* source = pixels + y * VGA_WIDTH_PX;
-            for (int x = 0; x < VGA_WIDTH_PX; ++x) row[x] = colours[source[x]];
+namespace {
+
+// The largest 4:3 picture a surface holds, centred.
+SDL_Rect pictureIn(const SDL_Surface& surface) {
+    SDL_Rect picture{};
+    picture.w = std::min(surface.w, surface.h * 4 / 3);
+    picture.h = picture.w * 3 / 4;
+    picture.x = (surface.w - picture.w) / 2;
+    picture.y = (surface.h - picture.h) / 2;
+    return picture;
+}
+
+// Nearest-neighbour scaling straight into a 32-bit surface; rows that repeat
+// a source row are copied.
+void drawScaled32(SDL_Surface& surface, const SDL_Rect& picture, const std::uint8_t* pixels,
+                  const std::uint32_t* colours) {
+    static std::vector<int> sourceColumn;
+    sourceColumn.resize(static_cast<std::size_t>(picture.w));
+    for (int x = 0; x < picture.w; ++x) sourceColumn[static_cast<std::size_t>(x)] = x * VGA_WIDTH_PX / picture.w;
+    int previousSourceRow = -1;
+    std::uint32_t* previousRow = nullptr;
+    for (int y = 0; y < picture.h; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(surface.pixels) +
+                                                     (picture.y + y) * surface.pitch) + picture.x;
+        const int sourceRow = y * VGA_HEIGHT_PX / picture.h;
+        if (sourceRow == previousSourceRow) {
+            std::memcpy(row, previousRow, static_cast<std::size_t>(picture.w) * sizeof(std::uint32_t));
+        } else {
+            const std::uint8_t* source = pixels + sourceRow * VGA_WIDTH_PX;
+            for (int x = 0; x < picture.w; ++x) row[x] = colours[source[sourceColumn[static_cast<std::size_t>(x)]]];
         }
-        SDL_UnlockTexture(shown.texture);
+        previousSourceRow = sourceRow;
+        previousRow = row;
     }
-    SDL_SetRenderDrawColor(shown.renderer, 0, 0, 0, 255);
-    SDL_RenderClear(shown.renderer);
-    SDL_RenderCopy(shown.renderer, shown.texture, nullptr, nullptr);
-    SDL_RenderPresent(shown.renderer);
+}
+
+}  // namespace
+
+void presentWindow(const std::uint8_t* pixels, const DacPalette& palette) {
+    if (shown.window == nullptr) return;
+    // The window surface is made anew after a resize; look it up each time.
+    SDL_Surface* surface = SDL_GetWindowSurface(shown.window);
+    if (surface != nullptr) {
+        if (surface->w != shown.surfaceWidth || surface->h != shown.surfaceHeight) {
+            SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));  // the letterbox bars
+            shown.surfaceWidth = surface->w;
+            shown.surfaceHeight = surface->h;
+        }
+        const bool direct = surface->format->BytesPerPixel == 4;
+        SDL_Surface& target = direct ? *surface : *shown.frame;
+        std::uint32_t colours[256];
+        for (std::size_t i = 0; i < 256; ++i) {
+            colours[i] = SDL_MapRGB(target.format, dacTo8Bit(palette[i * 3]), dacTo8Bit(palette[i * 3 + 1]),
+                                    dacTo8Bit(palette[i * 3 + 2]));
+        }
+        const SDL_Rect picture = pictureIn(*surface);
+        if (direct) {
+            if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+            drawScaled32(*surface, picture, pixels, colours);
+            if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+        } else {
+            // A display of another depth: SDL converts and scales.
+            const SDL_Rect whole{0, 0, VGA_WIDTH_PX, VGA_HEIGHT_PX};
+            drawScaled32(*shown.frame, whole, pixels, colours);
+            SDL_Rect into = picture;
+            SDL_BlitScaled(shown.frame, nullptr, surface, &into);
+        }
+        SDL_UpdateWindowSurface(shown.window);
+    }
     handleEvents();
 }
 
 void closeWindow() {
     if (shown.window == nullptr) return;
     SDL_StopTextInput();
-    if (shown.texture != nullptr) SDL_DestroyTexture(shown.texture);
-    if (shown.renderer != nullptr) SDL_DestroyRenderer(shown.renderer);
+    if (shown.frame != nullptr) SDL_FreeSurface(shown.frame);
     SDL_DestroyWindow(shown.window);
     shown = Window{};
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
