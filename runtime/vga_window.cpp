@@ -35,6 +35,7 @@ struct Window {
     SDL_Surface* frame = nullptr;  // 320 x 200 in 32-bit colour, for displays of other depths
     int surfaceWidth = 0;          // window surface size at the last present
     int surfaceHeight = 0;
+    bool videoStarted = false;
 };
 
 Window shown;
@@ -135,6 +136,7 @@ bool openWindow() {
     // The window surface is the X server's own image, not a GL texture.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    shown.videoStarted = true;
     shown.window = SDL_CreateWindow(program_invocation_short_name, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                     WINDOW_WIDTH_PX, WINDOW_HEIGHT_PX, SDL_WINDOW_RESIZABLE);
     if (shown.window != nullptr) {
@@ -221,10 +223,10 @@ void presentWindow(const std::uint8_t* pixels, const DacPalette& palette) {
 }
 
 void closeWindow() {
-    if (shown.window == nullptr) return;
+    if (!shown.videoStarted) return;
     SDL_StopTextInput();
     if (shown.frame != nullptr) SDL_FreeSurface(shown.frame);
-    SDL_DestroyWindow(shown.window);
+    if (shown.window != nullptr) SDL_DestroyWindow(shown.window);
     shown = Window{};
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
