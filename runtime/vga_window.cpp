@@ -40,10 +40,9 @@ struct Window {
 
 Window shown;
 
-bool displayNamed() {
-    const char* x11 = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    return (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
+bool variableSet(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
 }
 
 // PC keys that typing text does not deliver: control keys as their codes,
@@ -130,7 +129,11 @@ void handleEvents() {
 
 bool openWindow() {
     if (shown.window != nullptr) return true;
-    if (!displayNamed()) return false;
+    const bool x11 = variableSet("DISPLAY");
+    const bool wayland = variableSet("WAYLAND_DISPLAY");
+    if (!x11 && !wayland) return false;
+    // Only the display that is named is tried (SDL_VIDEODRIVER still rules).
+    if (!wayland) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     // The runtime owns SIGINT (Ctrl-Break); SDL must not take it over.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // The window surface is the X server's own image, not a GL texture.
