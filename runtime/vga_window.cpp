@@ -107,10 +107,7 @@ void handleEvents() {
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) {
         switch (event.type) {
-            case SDL_QUIT:
-                queueKey(ESCAPE_KEY);
-                break;
-            case SDL_WINDOWEVENT:
+            case SDL_WINDOWEVENT:  // its close comes before SDL_QUIT; one key for both
                 if (event.window.event == SDL_WINDOWEVENT_CLOSE) queueKey(ESCAPE_KEY);
                 break;
             case SDL_KEYDOWN:
