@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
 #include "runtime/console.h"
 #include "runtime/process.h"
@@ -99,7 +98,7 @@ void writeDump() {
     const int writeErrno = errno;
     if (file != nullptr && std::fclose(file) != 0) written = false;
     if (!written) {
-        std::fprintf(stderr, "VGA dump %s: %s\n", path, std::strerror(writeErrno));
+        std::fprintf(stderr, "%s: VGA dump %s: %s\n", program_invocation_short_name, path, std::strerror(writeErrno));
     }
 }
 
