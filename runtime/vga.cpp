@@ -154,7 +154,10 @@ void setVideoMode(std::uint8_t mode) {
     if (newMode == VIDEO_MODE_GRAPHICS) {
         if (!keepContents) v.frameBuffer.fill(0);
         openDisplay();
-        presentFrame();
+        // A new window shows its black picture at once; the terminal waits
+        // for the first retrace, so that its frame rate limit does not hold
+        // back the first drawn picture.
+        if (v.display == Display::window) presentFrame();
     } else if (!keepContents) {
         resetTextScreen();
     }

@@ -129,6 +129,30 @@ TEST_F(ProgramRun, CtrlBreakDuringTheBannerReturnsToTextModeAndEnds255) {
     EXPECT_EQ(file("screen.bin"), screen);
 }
 
+TEST_F(ProgramRun, OnATerminalWithoutDisplayTheGraphicsAreDrawnInTheTerminal) {
+    if (run("command -v script > /dev/null") != 0) GTEST_SKIP() << "script (util-linux) is not installed";
+    // script gives the program a terminal of 100 x 30; the key comes after
+    // a few frames have been drawn.
+    const int rc = run(std::string("{ sleep 1; printf x; } | DOS_SCREEN_DUMP=screen.bin timeout 10 script -qfec ") +
+                       "'stty cols 100 rows 30; exec \"" + PROMO_PROGRAM + "\"' typescript > /dev/null 2>&1");
+    ASSERT_EQ(rc, 0);
+    const std::string shown = file("typescript");
+    const std::size_t graphics = shown.find("\x1b[?25l\x1b[2J");
+    const std::size_t closing = shown.find("Call us today");
+    ASSERT_NE(graphics, std::string::npos);
+    ASSERT_NE(closing, std::string::npos);
+    EXPECT_LT(graphics, closing);
+    // Braille cells (U+2800-U+28FF) in 24-bit magenta and yellow, the
+    // picture centred at 4:3: 80 x 30 cells from column 11.
+    const std::string picture = shown.substr(graphics, closing - graphics);
+    EXPECT_GT(std::count(picture.begin(), picture.end(), '\xE2'), 500);
+    EXPECT_NE(picture.find("\x1b[38;2;255;0;255m"), std::string::npos);
+    EXPECT_NE(picture.find("\x1b[38;2;255;255;0m"), std::string::npos);
+    EXPECT_NE(picture.find("\x1b[30;11H"), std::string::npos);
+    EXPECT_EQ(picture.find("\x1b[31;"), std::string::npos);
+    EXPECT_EQ(file("screen.bin"), expectedClosingScreenDump());
+}
+
 TEST_F(ProgramRun, HelpAndVersionTouchNothing) {
     EXPECT_EQ(run("DOS_SCREEN_DUMP=screen.bin \"$PROMO\" --help > out < /dev/null"), 0);
     EXPECT_NE(file("out").find("Usage: promo"), std::string::npos);
