@@ -1,9 +1,11 @@
 #include "fuzz_support.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <dirent.h>
 #include <unistd.h>
 
 #include "runtime/process.h"
@@ -80,6 +82,26 @@ void armStopHook() {
 }
 
 void disarmStopHook() { guardActive = false; }
+
+std::vector<int> openDescriptors() {
+    std::vector<int> descriptors;
+    DIR* listing = ::opendir("/proc/self/fd");
+    if (listing == nullptr) return descriptors;
+    while (const dirent* entry = ::readdir(listing)) {
+        if (entry->d_name[0] == '.') continue;
+        const int descriptor = std::atoi(entry->d_name);
+        if (descriptor != ::dirfd(listing)) descriptors.push_back(descriptor);
+    }
+    ::closedir(listing);
+    std::sort(descriptors.begin(), descriptors.end());
+    return descriptors;
+}
+
+void closeDescriptorsNotIn(const std::vector<int>& kept) {
+    for (const int descriptor : openDescriptors()) {
+        if (!std::binary_search(kept.begin(), kept.end(), descriptor)) ::close(descriptor);
+    }
+}
 
 }  // namespace detail
 }  // namespace fuzz

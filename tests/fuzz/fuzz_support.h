@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace fuzz {
 
@@ -38,15 +39,21 @@ std::string_view takePiece(std::string_view& rest, std::string_view separator);
 namespace detail {
 void armStopHook();
 void disarmStopHook();
+// The process's open file descriptors, in ascending order.
+std::vector<int> openDescriptors();
+// Closes what a stopped run left open: the program would have ended there.
+void closeDescriptorsNotIn(const std::vector<int>& kept);
 }  // namespace detail
 
 template <typename Body>
 int runGuarded(Body&& body) {
+    const std::vector<int> openBefore = detail::openDescriptors();
     detail::armStopHook();
     try {
         body();
     } catch (const RuntimeStop& stop) {
         detail::disarmStopHook();
+        detail::closeDescriptorsNotIn(openBefore);
         return stop.errorNumber;
     }
     detail::disarmStopHook();
