@@ -1,13 +1,11 @@
 #include "runtime/record_file.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "runtime/host_calls.h"
-#include "runtime/paths.h"
+#include "runtime/host_files.h"
 #include "runtime/process.h"
 
 namespace dos {
@@ -17,7 +15,7 @@ namespace {
 constexpr int ERROR_FILE_NOT_OPEN = 103;
 
 [[noreturn]] void failWithErrno(const RecordFile& file, int hostErrno, std::source_location where) {
-    runtimeError(dosErrorFromErrno(hostErrno, false), file.name + ": " + std::strerror(hostErrno), where);
+    detail::failWithErrno(file.name, hostErrno, false, where);
 }
 
 void requireOpen(const RecordFile& file, std::source_location where) {
@@ -41,19 +39,10 @@ void openRecordFile(RecordFile& file, std::string_view dosPath, std::size_t reco
     file.position = 0;
     file.fileSize = 0;
 
-    const HostPath resolved = resolveDosPath(dosPath);
-    if (resolved.dosError != 0) runtimeError(resolved.dosError, file.name + ": " + pathFailureReason(resolved), where);
+    const HostPath resolved = detail::resolveOrFail(file.name, dosPath, where);
     // Read-only and without locks: the board may have the file open as well.
-    const int handle = hostCalls().open(resolved.path.c_str(), O_RDONLY | O_CLOEXEC, 0);
-    if (handle < 0) failWithErrno(file, errno, where);
-    struct stat info {};
-    if (fstat(handle, &info) != 0 || S_ISDIR(info.st_mode)) {
-        const int failure = S_ISDIR(info.st_mode) ? EISDIR : errno;
-        hostCalls().close(handle);
-        failWithErrno(file, failure, where);
-    }
+    const int handle = detail::openForReadingOrFail(file.name, resolved.path, file.fileSize, where);
     file.handle = handle;
-    file.fileSize = static_cast<std::uint64_t>(info.st_size);
 }
 
 bool atEndOfRecords(RecordFile& file, std::source_location where) {

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "runtime/host_calls.h"
+#include "runtime/host_files.h"
 #include "runtime/paths.h"
 #include "runtime/process.h"
 #include "runtime/text_file_host.h"
@@ -28,7 +29,7 @@ constexpr int ERROR_NOT_OPEN_FOR_INPUT = 104;
 constexpr int ERROR_NOT_OPEN_FOR_OUTPUT = 105;
 
 [[noreturn]] void failWithErrno(const TextFile& file, int hostErrno, bool writing, std::source_location where) {
-    runtimeError(dosErrorFromErrno(hostErrno, writing), file.name + ": " + std::strerror(hostErrno), where);
+    detail::failWithErrno(file.name, hostErrno, writing, where);
 }
 
 void requireMode(const TextFile& file, TextFile::Mode mode, std::source_location where) {
@@ -212,12 +213,6 @@ void abandonOpenFile(TextFile& file) {
     file.mode = TextFile::Mode::closed;
 }
 
-HostPath resolveOrFail(const TextFile& file, std::string_view dosPath, std::source_location where) {
-    HostPath resolved = resolveDosPath(dosPath);
-    if (resolved.dosError != 0) runtimeError(resolved.dosError, file.name + ": " + pathFailureReason(resolved), where);
-    return resolved;
-}
-
 }  // namespace
 
 namespace detail {
@@ -233,16 +228,9 @@ void removeUnfinishedFiles() {
 void openForReading(TextFile& file, std::string_view dosPath, std::source_location where) {
     abandonOpenFile(file);
     resetState(file, dosPath);
-    file.hostPath = resolveOrFail(file, dosPath, where).path;
-    const int handle = hostCalls().open(file.hostPath.c_str(), O_RDONLY | O_CLOEXEC, 0);
-    if (handle < 0) failWithErrno(file, errno, false, where);
-    // open(2) accepts a directory for reading; DOS refuses it.
-    struct stat info {};
-    if (fstat(handle, &info) != 0 || S_ISDIR(info.st_mode)) {
-        const int failure = S_ISDIR(info.st_mode) ? EISDIR : errno;
-        hostCalls().close(handle);
-        failWithErrno(file, failure, false, where);
-    }
+    file.hostPath = detail::resolveOrFail(file.name, dosPath, where).path;
+    std::uint64_t sizeBytes = 0;
+    const int handle = detail::openForReadingOrFail(file.name, file.hostPath, sizeBytes, where);
     file.handle = handle;
     file.mode = TextFile::Mode::reading;
 }
@@ -250,7 +238,7 @@ void openForReading(TextFile& file, std::string_view dosPath, std::source_locati
 void createForWriting(TextFile& file, std::string_view dosPath, WriteTarget target, std::source_location where) {
     abandonOpenFile(file);
     resetState(file, dosPath);
-    file.hostPath = resolveOrFail(file, dosPath, where).path;
+    file.hostPath = detail::resolveOrFail(file.name, dosPath, where).path;
 
     int handle = -1;
     if (target == WriteTarget::replaceOnClose && !file.hostPath.empty() && file.hostPath.back() != '/') {

@@ -7,6 +7,7 @@ add_executable(runtime_files_tests
   ${CMAKE_CURRENT_LIST_DIR}/runtime_dir_search_tests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/runtime_text_file_tests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/runtime_record_file_tests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/runtime_heap_tests.cpp
 )
 target_link_libraries(runtime_files_tests PRIVATE runtime GTest::gtest_main)
 # Heap exhaustion is tested with allocations that cannot be met; under

@@ -3,7 +3,6 @@
 #include <array>
 #include <string>
 
-#include "runtime/heap.h"
 #include "runtime/record_file.h"
 #include "runtime_test_support.h"
 
@@ -53,30 +52,6 @@ TEST_F(RecordFiles, OpenFailures) {
                 "P:\\\\FILECFG\\.PRO: No such file or directory");
     EXPECT_EXIT(dos::openRecordFile(file, "P:\\PB\\FILECFG.PRO", 266), ExitedWithCode(3), "No such file");
     EXPECT_EXIT(dos::openRecordFile(file, "P:\\", 266), ExitedWithCode(5), "Is a directory");
-}
-
-TEST(Heap, CountsLiveBlocksAndBytes) {
-    const dos::HeapStats before = dos::heapStats();
-    void* a = dos::allocateBlock(10);
-    void* b = dos::allocateBlock(22);
-    EXPECT_EQ(dos::heapStats().liveBlocks, before.liveBlocks + 2);
-    EXPECT_EQ(dos::heapStats().liveBytes, before.liveBytes + 32);
-    dos::releaseBlock(a, 10);
-    dos::releaseBlock(b, 22);
-    const dos::HeapStats after = dos::heapStats();
-    EXPECT_EQ(after.liveBlocks, before.liveBlocks);
-    EXPECT_EQ(after.liveBytes, before.liveBytes);
-    EXPECT_GE(after.peakBytes, before.liveBytes + 32);
-}
-
-TEST(Heap, ExhaustionIsRuntimeError203) {
-    EXPECT_EXIT(dos::allocateBlock(SIZE_MAX / 2), ExitedWithCode(203), "out of memory");
-    EXPECT_EXIT(
-        {
-            std::vector<char> huge;
-            huge.reserve(SIZE_MAX / 4);
-        },
-        ExitedWithCode(203), "out of memory");
 }
 
 }  // namespace
