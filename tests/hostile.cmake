@@ -1,0 +1,10 @@
+# Faults and hostile input, end to end on the real programs.
+if(TARGET velda)
+  add_executable(hostile_tests
+    ${CMAKE_CURRENT_LIST_DIR}/hostile_faults_tests.cpp
+  )
+  target_compile_definitions(hostile_tests PRIVATE PROGRAM_DIR="${PROGRAM_DIR}")
+  target_link_libraries(hostile_tests PRIVATE GTest::gtest_main)
+  add_dependencies(hostile_tests velda)
+  gtest_discover_tests(hostile_tests)
+endif()
