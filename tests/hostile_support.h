@@ -148,4 +148,39 @@ struct TmpfsMount {
     TmpfsMount& operator=(const TmpfsMount&) = delete;
 };
 
+inline const fs::path VELDA = fs::path(PROGRAM_DIR) / "velda";
+
+// A board of one area with a few files, its list and overview going to out/.
+struct Board {
+    ScratchDirectory scratch;
+    fs::path root = scratch.path;
+    std::string records;
+
+    Board() {
+        writeConfig("out\\FILES.LST", "out\\OVERVIEW");
+        writeBytes(root / "HEADER.TXT", "Files of the test board\r\n");
+        addArea("Uploads", "area1", {{"A.ZIP", 1000}, {"B.ZIP", 2000}}, "A.ZIP        first\r\nB.ZIP        second\r\n");
+        fs::create_directories(root / "out");
+    }
+    void writeConfig(std::string_view list, std::string_view overview) {
+        writeBytes(root / "VELDA.CFG", "Test Board\r\n" + std::string(list) + "\r\nHEADER.TXT\r\n" +
+                                            std::string(overview) + "\r\n100\r\n");
+    }
+    void addArea(std::string_view name, std::string_view directory,
+                 std::vector<std::pair<std::string, std::size_t>> files, std::string_view descriptions) {
+        for (const auto& [file, size] : files) writeBytes(root / directory / file, std::string(size, 'x'));
+        writeBytes(root / directory / "FILES.BBS", descriptions);
+        addRecord(areaRecord(name, std::string(directory) + "\\FILES.BBS", directory, 10));
+    }
+    void addRecord(const std::string& record) {
+        records += record;
+        writeBytes(root / "pb" / "FILECFG.PRO", records);
+    }
+    RunResult run(RunOptions options = {}) const {
+        options.environment.emplace("PROBOARD", "pb");
+        options.environment.emplace("DOS_SCREEN_DUMP", (root / "screen.dmp").string());
+        return runProgram(VELDA, root, options);
+    }
+};
+
 }  // namespace hostile
