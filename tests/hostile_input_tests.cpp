@@ -234,10 +234,12 @@ TEST(HostileInputTest, ControlAndEscapeBytesInNamesShowAsGlyphsNeverAsTerminalCo
     ASSERT_EQ(run.result.exitCode, 0) << run.result.errors;
     EXPECT_EQ(foreignTerminalBytes(run.result.output), "");
     EXPECT_TRUE(run.modesRestored);
-    // The screen holds the escape bytes as cells (CR, LF, BS and BEL act on
-    // the console as on a PC); the list holds every byte as it is.
+    // The screen holds the name's bytes as cells (CR, LF, BS and BEL act on
+    // the console as on a PC; the overview status later covers the name's
+    // row, but not the part that the CR LF sent to the next row); the list
+    // holds every byte as it is.
     const std::string screen = screenText(readBytes(board.root / "screen.dmp"));
-    EXPECT_NE(screen.find("Area\x1b[2J\x1b]0;owned"), std::string::npos);
+    EXPECT_NE(screen.find("\x9b" "31m\x01"), std::string::npos) << screen;
     EXPECT_NE(listOf(board).find("Area" + hostile), std::string::npos);
 }
 
