@@ -164,13 +164,15 @@ void presentFrame() {
     terminal.lastFrameNs = monotonicNs();
     terminal.frame.clear();
     querySize();
-    if (terminal.consoleShown) appendChangedCells();
+    // Raw bytes go first: a clear queued when the console is shown again
+    // must come before the cells it makes the terminal redraw.
     if (!terminal.pendingRaw.empty()) {
         terminal.frame += terminal.pendingRaw;
         terminal.pendingRaw.clear();
         terminal.shownAttribute = -1;
         terminal.atColumn = terminal.atRow = -1;
     }
+    if (terminal.consoleShown) appendChangedCells();
     if (terminal.consoleShown) {
         const int column = cursorColumn();
         const int row = cursorRow();

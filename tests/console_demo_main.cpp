@@ -12,6 +12,7 @@
 #include "runtime/keyboard.h"
 #include "runtime/process.h"
 #include "runtime/speaker.h"
+#include "runtime/terminal.h"
 
 namespace {
 
@@ -83,6 +84,15 @@ int runScenario(std::string_view scenario, int argc, char** argv) {
         dos::delayMilliseconds(20);
         dos::stopTone();
         dos::writeConsole("\a");
+        dos::endProgram(0);
+    }
+    if (scenario == "hide-and-show") {
+        dos::writeConsole("KEPT");
+        dos::flushConsole();
+        dos::setConsoleShown(false);
+        dos::writeTerminal("graphics");
+        dos::flushConsole();
+        dos::setConsoleShown(true);
         dos::endProgram(0);
     }
     std::fprintf(stderr, "unknown scenario\n");

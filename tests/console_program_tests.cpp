@@ -326,6 +326,13 @@ TEST(ConsoleTerminal, ControlBytesInCellsAppearAsGlyphs) {
     EXPECT_TRUE(run.modesRestored);
 }
 
+TEST(ConsoleTerminal, ShowingTheConsoleAgainClearsFirstThenRedrawsIt) {
+    const PtyRun run = runOnPty({"hide-and-show"});
+    const std::size_t lastClear = run.output.rfind("\x1b[2J");
+    ASSERT_NE(lastClear, std::string::npos);
+    EXPECT_NE(run.output.find("KEPT", lastClear), std::string::npos) << run.output;
+}
+
 TEST(ConsoleTerminal, CursorKeysArriveAsExtendedKeys) {
     const PtyRun run = runOnPty({"keys", "4"}, "\x1b[A\x1bOP");
     EXPECT_EQ(run.exitCode, 0);

@@ -1,0 +1,44 @@
+// promo: the maker's promotional screen.
+
+#include <iostream>
+#include <string_view>
+
+#include "promo/promo.h"
+#include "runtime/process.h"
+
+namespace {
+
+constexpr std::string_view USAGE =
+    "Usage: promo\n"
+    "Shows the Corvale Program Studio promotional screen: VGA graphics with a\n"
+    "banner waving along a sine wave until a key is pressed, then a closing text\n"
+    "screen. Reads and writes no files.\n"
+    "\n"
+    "The graphics open in a window when a display is available (DISPLAY or\n"
+    "WAYLAND_DISPLAY), are drawn in the terminal when standard output is one, and\n"
+    "are kept in memory otherwise; keys then come from standard input, whose end\n"
+    "counts as a key. Ctrl-C ends the program with exit code 255.\n"
+    "\n"
+    "Environment:\n"
+    "  DOS_SCREEN_DUMP=FILE  write the text screen (4,000 bytes) to FILE at exit\n"
+    "  DOS_VGA_DUMP=FILE     write the frame buffer and palette (64,768 bytes) to\n"
+    "                        FILE each time graphics mode is left\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Other arguments are ignored, as the DOS program did.
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == "--help") {
+            std::cout << USAGE;
+            return 0;
+        }
+        if (argument == "--version") {
+            std::cout << "promo " << PROMO_VERSION << "\n";
+            return 0;
+        }
+    }
+    dos::startRuntime("promo");
+    promo::runPromo();
+}

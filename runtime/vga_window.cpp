@@ -1,0 +1,246 @@
+// The graphics window: the mode 13h frame buffer shown through the DAC
+// palette, stretched to a 4:3 picture (letterboxed when the window is
+// resized), presented once per retrace. The picture is scaled in software
+// onto the window's own surface: 70 small frames a second need no GPU, and
+// a renderer would start a software GL with a thread per core where there
+// is none (a remote X server, Xvfb). Keys typed into the window and a
+// close of the window go to the keyboard buffer; Ctrl+C in the window is
+// Ctrl-Break, as on the terminal.
+
+#include "runtime/vga_host.h"
+
+#ifdef HAVE_SDL2
+
+#include <SDL.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "runtime/cp437.h"
+#include "runtime/keyboard.h"
+
+namespace dos::vga_host {
+namespace {
+
+constexpr int WINDOW_WIDTH_PX = 960;  // 3 x 320 across, 3.6 x 200 down: 4:3
+constexpr int WINDOW_HEIGHT_PX = 720;
+constexpr std::uint8_t ESCAPE_KEY = 0x1B;
+
+struct Window {
+    SDL_Window* window = nullptr;
+    SDL_Surface* frame = nullptr;  // 320 x 200 in 32-bit colour, for displays of other depths
+    int surfaceWidth = 0;          // window surface size at the last present
+    int surfaceHeight = 0;
+    bool videoStarted = false;
+};
+
+Window shown;
+
+bool variableSet(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+}
+
+// PC keys that typing text does not deliver: control keys as their codes,
+// cursor and function keys as 0 and the scan code.
+struct SpecialKey {
+    SDL_Keycode key;
+    std::uint8_t code;      // 0 for an extended key
+    std::uint8_t scanCode;  // second code of an extended key
+};
+constexpr SpecialKey SPECIAL_KEYS[] = {
+    {SDLK_RETURN, 13, 0}, {SDLK_KP_ENTER, 13, 0}, {SDLK_ESCAPE, 27, 0}, {SDLK_BACKSPACE, 8, 0},
+    {SDLK_TAB, 9, 0},     {SDLK_UP, 0, 72},       {SDLK_DOWN, 0, 80},   {SDLK_LEFT, 0, 75},
+    {SDLK_RIGHT, 0, 77},  {SDLK_HOME, 0, 71},     {SDLK_END, 0, 79},    {SDLK_PAGEUP, 0, 73},
+    {SDLK_PAGEDOWN, 0, 81}, {SDLK_INSERT, 0, 82}, {SDLK_DELETE, 0, 83}, {SDLK_F1, 0, 59},
+    {SDLK_F2, 0, 60},     {SDLK_F3, 0, 61},       {SDLK_F4, 0, 62},     {SDLK_F5, 0, 63},
+    {SDLK_F6, 0, 64},     {SDLK_F7, 0, 65},       {SDLK_F8, 0, 66},     {SDLK_F9, 0, 67},
+    {SDLK_F10, 0, 68},    {SDLK_F11, 0, 133},     {SDLK_F12, 0, 134},
+};
+
+void queueKeyDown(const SDL_KeyboardEvent& event) {
+    const SDL_Keycode key = event.keysym.sym;
+    if ((event.keysym.mod & KMOD_CTRL) != 0) {
+        if (key == SDLK_c || key == SDLK_PAUSE) {
+            ::raise(SIGINT);  // Ctrl-Break
+            return;
+        }
+        if (key >= SDLK_a && key <= SDLK_z) {
+            queueKey(static_cast<std::uint8_t>(key - SDLK_a + 1));
+            return;
+        }
+    }
+    for (const SpecialKey& special : SPECIAL_KEYS) {
+        if (special.key != key) continue;
+        queueKey(special.code);
+        if (special.code == 0) queueKey(special.scanCode);
+        return;
+    }
+}
+
+// Typed text arrives in UTF-8; each character becomes its code page 437 byte
+// when it has one.
+void queueText(std::string_view text) {
+    while (!text.empty()) {
+        const auto lead = static_cast<unsigned char>(text[0]);
+        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        const std::string_view character = text.substr(0, length);
+        text.remove_prefix(std::min(length, text.size()));
+        if (length == 1) {
+            queueKey(lead);
+            continue;
+        }
+        for (int code = 0x80; code < 0x100; ++code) {
+            if (cp437Glyph(static_cast<std::uint8_t>(code)) == character) {
+                queueKey(static_cast<std::uint8_t>(code));
+                break;
+            }
+        }
+    }
+}
+
+void handleEvents() {
+    SDL_Event event;
+    while (SDL_PollEvent(&event) != 0) {
+        switch (event.type) {
+            case SDL_WINDOWEVENT:  // its close comes before SDL_QUIT; one key for both
+                if (event.window.event == SDL_WINDOWEVENT_CLOSE) queueKey(ESCAPE_KEY);
+                break;
+            case SDL_KEYDOWN:
+                queueKeyDown(event.key);
+                break;
+            case SDL_TEXTINPUT:
+                queueText(event.text.text);
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+}  // namespace
+
+bool openWindow() {
+    if (shown.window != nullptr) return true;
+    const bool x11 = variableSet("DISPLAY");
+    const bool wayland = variableSet("WAYLAND_DISPLAY");
+    if (!x11 && !wayland) return false;
+    // Only the display that is named is tried (SDL_VIDEODRIVER still rules).
+    if (!wayland) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    // The runtime owns SIGINT (Ctrl-Break); SDL must not take it over.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // The window surface is the X server's own image, not a GL texture.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    shown.videoStarted = true;
+    shown.window = SDL_CreateWindow(program_invocation_short_name, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                    WINDOW_WIDTH_PX, WINDOW_HEIGHT_PX, SDL_WINDOW_RESIZABLE);
+    if (shown.window != nullptr) {
+        shown.frame = SDL_CreateRGBSurfaceWithFormat(0, VGA_WIDTH_PX, VGA_HEIGHT_PX, 32, SDL_PIXELFORMAT_ARGB8888);
+    }
+    if (shown.frame == nullptr) {
+        closeWindow();
+        return false;
+    }
+    SDL_StartTextInput();
+    return true;
+}
+
+namespace {
+
+// The largest 4:3 picture a surface holds, centred.
+SDL_Rect pictureIn(const SDL_Surface& surface) {
+    SDL_Rect picture{};
+    picture.w = std::min(surface.w, surface.h * 4 / 3);
+    picture.h = picture.w * 3 / 4;
+    picture.x = (surface.w - picture.w) / 2;
+    picture.y = (surface.h - picture.h) / 2;
+    return picture;
+}
+
+// Nearest-neighbour scaling straight into a 32-bit surface; rows that repeat
+// a source row are copied.
+void drawScaled32(SDL_Surface& surface, const SDL_Rect& picture, const std::uint8_t* pixels,
+                  const std::uint32_t* colours) {
+    static std::vector<int> sourceColumn;
+    sourceColumn.resize(static_cast<std::size_t>(picture.w));
+    for (int x = 0; x < picture.w; ++x) sourceColumn[static_cast<std::size_t>(x)] = x * VGA_WIDTH_PX / picture.w;
+    int previousSourceRow = -1;
+    std::uint32_t* previousRow = nullptr;
+    for (int y = 0; y < picture.h; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(surface.pixels) +
+                                                     (picture.y + y) * surface.pitch) + picture.x;
+        const int sourceRow = y * VGA_HEIGHT_PX / picture.h;
+        if (sourceRow == previousSourceRow) {
+            std::memcpy(row, previousRow, static_cast<std::size_t>(picture.w) * sizeof(std::uint32_t));
+        } else {
+            const std::uint8_t* source = pixels + sourceRow * VGA_WIDTH_PX;
+            for (int x = 0; x < picture.w; ++x) row[x] = colours[source[sourceColumn[static_cast<std::size_t>(x)]]];
+        }
+        previousSourceRow = sourceRow;
+        previousRow = row;
+    }
+}
+
+}  // namespace
+
+void presentWindow(const std::uint8_t* pixels, const DacPalette& palette) {
+    if (shown.window == nullptr) return;
+    // The window surface is made anew after a resize; look it up each time.
+    SDL_Surface* surface = SDL_GetWindowSurface(shown.window);
+    if (surface != nullptr) {
+        if (surface->w != shown.surfaceWidth || surface->h != shown.surfaceHeight) {
+            SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));  // the letterbox bars
+            shown.surfaceWidth = surface->w;
+            shown.surfaceHeight = surface->h;
+        }
+        const bool direct = surface->format->BytesPerPixel == 4;
+        SDL_Surface& target = direct ? *surface : *shown.frame;
+        std::uint32_t colours[256];
+        for (std::size_t i = 0; i < 256; ++i) {
+            colours[i] = SDL_MapRGB(target.format, dacTo8Bit(palette[i * 3]), dacTo8Bit(palette[i * 3 + 1]),
+                                    dacTo8Bit(palette[i * 3 + 2]));
+        }
+        const SDL_Rect picture = pictureIn(*surface);
+        if (direct) {
+            if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+            drawScaled32(*surface, picture, pixels, colours);
+            if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+        } else {
+            // A display of another depth: SDL converts and scales.
+            const SDL_Rect whole{0, 0, VGA_WIDTH_PX, VGA_HEIGHT_PX};
+            drawScaled32(*shown.frame, whole, pixels, colours);
+            SDL_Rect into = picture;
+            SDL_BlitScaled(shown.frame, nullptr, surface, &into);
+        }
+        SDL_UpdateWindowSurface(shown.window);
+    }
+    handleEvents();
+}
+
+void closeWindow() {
+    if (!shown.videoStarted) return;
+    SDL_StopTextInput();
+    if (shown.frame != nullptr) SDL_FreeSurface(shown.frame);
+    if (shown.window != nullptr) SDL_DestroyWindow(shown.window);
+    shown = Window{};
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+}  // namespace dos::vga_host
+
+#else  // no SDL2 in this build: graphics go to the terminal or stay in memory
+
+namespace dos::vga_host {
+
+bool openWindow() { return false; }
+void presentWindow(const std::uint8_t*, const DacPalette&) {}
+void closeWindow() {}
+
+}  // namespace dos::vga_host
+
+#endif

@@ -1,0 +1,73 @@
+// Description file loader and lookup: any bytes as FILES.BBS load without
+// fault; for names taken from the input and from the file's own lines, the
+// indexed lookup finds exactly the matches of the plain pass over every line;
+// writing the descriptions works; releasing gives back every line's block.
+//
+// The input is a list of names, one a line, then a line holding only "%%",
+// then the file. Without that line the whole input is the file.
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fuzz_support.h"
+#include "listcore/description_index.h"
+#include "runtime/heap.h"
+#include "runtime/text_file.h"
+
+namespace {
+
+constexpr std::string_view SEPARATOR = "\n%%\n";
+constexpr std::size_t NAMES_FROM_FILE = 16;
+constexpr int CONTINUATION_INDENT = 38;
+
+// The first word of each of the file's first lines, as a directory name would
+// be spelled, cut to 12 characters.
+void addNamesFromLines(const listcore::DescriptionIndex& index, std::vector<std::string>& names) {
+    for (std::size_t i = 0; i < index.lines.size() && i < NAMES_FROM_FILE; ++i) {
+        const std::string_view text = index.lines[i]->view();
+        const std::string_view word = text.substr(0, std::min(text.find(' '), std::size_t{12}));
+        if (!word.empty()) names.emplace_back(word);
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    fuzz::startFuzzRuntime("descriptions");
+    static const std::string directory = fuzz::scratchDirectory();
+    std::string_view input(reinterpret_cast<const char*>(data), size);
+    std::vector<std::string> names;
+    if (input.find(SEPARATOR) != std::string_view::npos) {
+        std::string_view namesPart = fuzz::takePiece(input, SEPARATOR);
+        while (!namesPart.empty()) {
+            const std::string_view name = fuzz::takePiece(namesPart, "\n");
+            if (!name.empty()) names.emplace_back(name);
+        }
+    }
+    fuzz::writeScratchFile("FILES.BBS", reinterpret_cast<const std::uint8_t*>(input.data()), input.size());
+
+    const std::size_t blocksBefore = dos::heapStats().liveBlocks;
+    static listcore::DescriptionIndex index;
+    const int error = fuzz::runGuarded([&] {
+        listcore::loadDescriptions(index, "FILES.BBS");
+        addNamesFromLines(index, names);
+        std::vector<listcore::DescriptionMatch> indexed;
+        std::vector<listcore::DescriptionMatch> linear;
+        dos::TextFile list;
+        dos::createForWriting(list, "FILES.LST");
+        for (const std::string& name : names) {
+            listcore::findDescriptionMatches(index, name, indexed);
+            listcore::findDescriptionMatchesLinear(index, name, linear);
+            if (indexed != linear) std::abort();
+            listcore::writeDescription(list, index, name, CONTINUATION_INDENT);
+        }
+        dos::closeFile(list);
+    });
+    if (error != 0) std::abort();  // a readable file and a writable list never stop the run
+    listcore::releaseDescriptions(index);
+    if (dos::heapStats().liveBlocks != blocksBefore) std::abort();
+    return 0;
+}

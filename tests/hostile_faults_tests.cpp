@@ -1,0 +1,150 @@
+// Faults met end to end: a full disk, a read-only list directory, an
+// unreadable or misplaced description file, a cut FILECFG.PRO. Each run must
+// stop with its DOS error number, the runtime's report and a detail line
+// naming the program, the file and the host's reason, and must leave the
+// previous run's list and overview exactly as they were.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "hostile_support.h"
+
+namespace {
+
+using namespace hostile;
+
+// The previous run's output, to compare with after a failed run.
+struct PreviousOutput {
+    std::string list, ansi, plain;
+    static PreviousOutput of(const fs::path& out) {
+        return {readBytes(out / "FILES.LST"), readBytes(out / "OVERVIEW.ans"), readBytes(out / "OVERVIEW.asc")};
+    }
+};
+
+void expectStop(const RunResult& result, int errorNumber, std::string_view file, std::string_view reason) {
+    EXPECT_EQ(result.exitCode, errorNumber) << result.errors;
+    EXPECT_NE(result.errors.find("Runtime error " + std::to_string(errorNumber) + " at "), std::string::npos)
+        << result.errors;
+    const std::size_t detail = result.errors.find("velda: ");
+    ASSERT_NE(detail, std::string::npos) << result.errors;
+    const std::string line = result.errors.substr(detail, result.errors.find('\n', detail) - detail);
+    EXPECT_NE(line.find(file), std::string::npos) << line;
+    EXPECT_NE(line.find(reason), std::string::npos) << line;
+}
+
+void expectUntouched(const fs::path& out, const PreviousOutput& before) {
+    const PreviousOutput after = PreviousOutput::of(out);
+    EXPECT_EQ(after.list, before.list);
+    EXPECT_EQ(after.ansi, before.ansi);
+    EXPECT_EQ(after.plain, before.plain);
+    // Nothing of the failed run is left beside them.
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(out)) ++entries;
+    EXPECT_EQ(entries, 3u);
+}
+
+// Makes yesterday's list and overview, then changes the board so that
+// today's would differ.
+PreviousOutput previousRun(Board& board) {
+    const RunResult first = board.run();
+    EXPECT_EQ(first.exitCode, 0) << first.errors;
+    board.addArea("Games", "area2", {{"DOOM.ZIP", 5000}}, "DOOM.ZIP     shareware\r\n");
+    return PreviousOutput::of(board.root / "out");
+}
+
+TEST(FaultTest, FullFileSystemStopsTheListWith101AndKeepsThePreviousOutput) {
+    Board board;
+    TmpfsMount disk(board.root / "out", "size=64k");
+    if (!disk.mounted) GTEST_SKIP() << "needs root and tmpfs mounts to make a full file system";
+    const PreviousOutput before = previousRun(board);
+    // A list far larger than the free space.
+    std::string descriptions;
+    std::vector<std::pair<std::string, std::size_t>> files;
+    for (int i = 0; i < 2000; ++i) {
+        const std::string name = "F" + std::to_string(i) + ".ZIP";
+        files.emplace_back(name, 1);
+        descriptions += name + std::string(13 - name.size(), ' ') + std::string(60, 'd') + "\r\n";
+    }
+    board.addArea("Big", "big", files, descriptions);
+    const RunResult result = board.run();
+    expectStop(result, 101, "FILES.LST", "No space left on device");
+    expectUntouched(board.root / "out", before);
+}
+
+TEST(FaultTest, FullFileSystemStopsTheOverviewWith101AndKeepsThePreviousOverview) {
+    Board board;
+    TmpfsMount disk(board.root / "ov", "size=64k");
+    if (!disk.mounted) GTEST_SKIP() << "needs root and tmpfs mounts to make a full file system";
+    board.writeConfig("out\\FILES.LST", "ov\\OVERVIEW");
+    const RunResult first = board.run();
+    ASSERT_EQ(first.exitCode, 0) << first.errors;
+    const std::string ansi = readBytes(board.root / "ov" / "OVERVIEW.ans");
+    const std::string plain = readBytes(board.root / "ov" / "OVERVIEW.asc");
+    board.addArea("Games", "area2", {{"DOOM.ZIP", 5000}}, "DOOM.ZIP     shareware\r\n");
+    // Fill what is left of the small disk.
+    {
+        std::ofstream filler(board.root / "ov" / "filler", std::ios::binary);
+        const std::string block(4096, 'f');
+        for (int i = 0; i < 64 && filler; ++i) filler.write(block.data(), block.size());
+    }
+    const RunResult result = board.run();
+    expectStop(result, 101, "OVERVIEW", "No space left on device");
+    EXPECT_EQ(readBytes(board.root / "ov" / "OVERVIEW.ans"), ansi);
+    EXPECT_EQ(readBytes(board.root / "ov" / "OVERVIEW.asc"), plain);
+    // The list was finished before the overview began, and is today's.
+    EXPECT_NE(readBytes(board.root / "out" / "FILES.LST").find("DOOM.ZIP"), std::string::npos);
+}
+
+TEST(FaultTest, ReadOnlyListDirectoryStopsWith5BeforeAnythingIsWritten) {
+    Board board;
+    TmpfsMount disk(board.root / "out", "size=1m");
+    if (!disk.mounted) GTEST_SKIP() << "needs root and tmpfs mounts for a read-only directory "
+                                       "(as root, permission bits do not stop a write)";
+    const PreviousOutput before = previousRun(board);
+    ASSERT_TRUE(disk.remountReadOnly());
+    const RunResult result = board.run();
+    expectStop(result, 5, "FILES.LST", "Read-only file system");
+    expectUntouched(board.root / "out", before);
+}
+
+TEST(FaultTest, UnreadableDescriptionFileStopsWith5) {
+    Board board;
+    const PreviousOutput before = previousRun(board);
+    RunOptions options;
+    if (::geteuid() == 0) {
+        // Root reads any file: run as the unprivileged user, on a board it may
+        // write to.
+        options.asUser = 65534;
+        for (const auto& entry : fs::recursive_directory_iterator(board.root)) {
+            fs::permissions(entry.path(), fs::perms::all, fs::perm_options::add);
+        }
+        fs::permissions(board.root, fs::perms::all, fs::perm_options::add);
+    }
+    fs::permissions(board.root / "area2" / "FILES.BBS", fs::perms::none);
+    const RunResult result = board.run(options);
+    expectStop(result, 5, "FILES.BBS", "Permission denied");
+    expectUntouched(board.root / "out", before);
+}
+
+TEST(FaultTest, DescriptionPathThatIsADirectoryStopsWith5) {
+    Board board;
+    const PreviousOutput before = previousRun(board);
+    fs::remove(board.root / "area2" / "FILES.BBS");
+    fs::create_directory(board.root / "area2" / "FILES.BBS");
+    const RunResult result = board.run();
+    expectStop(result, 5, "FILES.BBS", "Is a directory");
+    expectUntouched(board.root / "out", before);
+}
+
+TEST(FaultTest, AreaFileCutInsideARecordStopsWith100) {
+    Board board;
+    const PreviousOutput before = previousRun(board);
+    board.records.resize(board.records.size() - 100);
+    writeBytes(board.root / "pb" / "FILECFG.PRO", board.records);
+    const RunResult result = board.run();
+    expectStop(result, 100, "FILECFG.PRO", "inside a record");
+    expectUntouched(board.root / "out", before);
+}
+
+}  // namespace
