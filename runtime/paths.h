@@ -10,10 +10,24 @@ namespace dos {
 struct HostPath {
     std::string path;  // host path; components that exist take their host spelling
     int dosError = 0;  // 0, or 3 when the drive is unmapped or a directory on the way is missing
+    int hostErrno = 0;       // with dosError: ENOENT (missing) or ENOTDIR (a file on the way)
+    char unmappedDrive = 0;  // with dosError: the drive letter that has no DOS_DRIVE_X
 };
 
 // Resolves every component of dosPath. A last component that does not exist
 // keeps its given spelling, so that a new file is created as named.
 HostPath resolveDosPath(std::string_view dosPath);
+
+// The host's reason for a failed resolution, for the detail line of the
+// error report ("No such file or directory", "drive D: is not mapped ...").
+std::string pathFailureReason(const HostPath& resolved);
+
+// Splits a DOS path after its last separator (or after "X:" when it has
+// none): the directory part, possibly empty, and the last component.
+struct SplitDosPath {
+    std::string_view directory;
+    std::string_view name;
+};
+SplitDosPath splitLastComponent(std::string_view dosPath);
 
 }  // namespace dos

@@ -1,0 +1,172 @@
+#include "runtime/dir_search.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cstring>
+
+#include "runtime/dos_time.h"
+#include "runtime/paths.h"
+
+namespace dos {
+
+namespace {
+
+constexpr std::size_t SHORT_BASE_LENGTH = 8;
+constexpr std::size_t SHORT_EXTENSION_LENGTH = 3;
+constexpr std::size_t MAX_SHOWN_NAME_LENGTH = 255;
+
+char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool isControlByte(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7F;
+}
+
+bool isForbiddenInShortName(char c) {
+    return c == ' ' || isControlByte(c) || std::strchr("\"*+,/:;<=>?[\\]|", c) != nullptr;
+}
+
+// Splits at the last point: "README.TXT" is "README" and "TXT", "MAKEFILE"
+// has no extension.
+void splitExtension(std::string_view name, std::string_view& base, std::string_view& extension) {
+    const std::size_t point = name.rfind('.');
+    if (point == std::string_view::npos) {
+        base = name;
+        extension = {};
+    } else {
+        base = name.substr(0, point);
+        extension = name.substr(point + 1);
+    }
+}
+
+// One field of a name against the same field of a pattern: "*" matches the
+// rest of the field, "?" one character or its absence, any other character
+// itself (ASCII case ignored).
+bool matchesField(std::string_view name, std::string_view pattern) {
+    std::size_t i = 0;
+    for (const char p : pattern) {
+        if (p == '*') return true;
+        if (i < name.size()) {
+            if (p != '?' && upperAscii(p) != upperAscii(name[i])) return false;
+            ++i;
+        } else if (p != '?') {
+            return false;
+        }
+    }
+    return i == name.size();
+}
+
+bool nameIsVisible(std::string_view name) {
+    if (name.empty() || name.front() == '.' || name.size() > MAX_SHOWN_NAME_LENGTH) return false;
+    for (const char c : name) {
+        if (isControlByte(c)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool isShortDosName(std::string_view name) {
+    const std::size_t point = name.find('.');
+    const std::string_view base = name.substr(0, point);
+    const std::string_view extension = point == std::string_view::npos ? std::string_view{} : name.substr(point + 1);
+    if (base.empty() || base.size() > SHORT_BASE_LENGTH) return false;
+    if (point != std::string_view::npos && (extension.empty() || extension.size() > SHORT_EXTENSION_LENGTH)) {
+        return false;
+    }
+    for (const std::string_view field : {base, extension}) {
+        for (const char c : field) {
+            if (c == '.' || isForbiddenInShortName(c)) return false;
+        }
+    }
+    return true;
+}
+
+bool matchesDosPattern(std::string_view name, std::string_view pattern) {
+    if (pattern.empty() || name.empty()) return false;
+    std::string_view nameBase;
+    std::string_view nameExtension;
+    splitExtension(name, nameBase, nameExtension);
+    std::string_view patternBase;
+    std::string_view patternExtension;
+    splitExtension(pattern, patternBase, patternExtension);
+    // For an 8.3 name the pattern's fields count only up to 8 and 3
+    // characters, as on DOS; a long name is matched against them whole.
+    if (isShortDosName(name)) {
+        patternBase = patternBase.substr(0, SHORT_BASE_LENGTH);
+        patternExtension = patternExtension.substr(0, SHORT_EXTENSION_LENGTH);
+    }
+    return matchesField(nameBase, patternBase) && matchesField(nameExtension, patternExtension);
+}
+
+struct DirSearchState {
+    DIR* directory = nullptr;
+    std::string pattern;
+    bool matchesEverything = false;
+};
+
+namespace {
+
+void destroyState(DirSearchState* state) {
+    if (state == nullptr) return;
+    if (state->directory != nullptr) closedir(state->directory);
+    delete state;
+}
+
+// The file's own attribute, not the caller's rights: a file nobody may
+// write through its owner bit is read-only, as "attrib +r" would make it.
+std::uint8_t attributeOf(const struct stat& info) {
+    std::uint8_t attribute = ATTR_ARCHIVE;
+    if ((info.st_mode & S_IWUSR) == 0) attribute |= ATTR_READ_ONLY;
+    return attribute;
+}
+
+}  // namespace
+
+bool findFirst(DirSearch& search, std::string_view pattern, std::uint8_t attributeMask, DirEntryInfo& found) {
+    search.state.reset();
+    // A search for the volume label alone finds nothing: host drives have none.
+    if (attributeMask == ATTR_VOLUME) return false;
+
+    const SplitDosPath split = splitLastComponent(pattern);
+    if (split.name.empty()) return false;
+    const HostPath directory = resolveDosPath(split.directory);
+    if (directory.dosError != 0) return false;
+
+    DIR* handle = opendir(directory.path.empty() ? "." : directory.path.c_str());
+    if (handle == nullptr) return false;
+    search.state = std::unique_ptr<DirSearchState, void (*)(DirSearchState*)>(new DirSearchState, destroyState);
+    search.state->directory = handle;
+    search.state->pattern.assign(split.name);
+    search.state->matchesEverything = split.name == "*.*";
+    return findNext(search, found);
+}
+
+bool findNext(DirSearch& search, DirEntryInfo& found) {
+    DirSearchState* state = search.state.get();
+    if (state == nullptr || state->directory == nullptr) return false;
+    const int directoryHandle = dirfd(state->directory);
+    while (const dirent* entry = readdir(state->directory)) {
+        const std::string_view hostName(entry->d_name);
+        if (!nameIsVisible(hostName)) continue;
+        // The name the program sees, built in found.name's own buffer.
+        found.name.assign(hostName);
+        if (isShortDosName(hostName)) {
+            for (char& c : found.name) c = upperAscii(c);
+        }
+        if (!state->matchesEverything && !matchesDosPattern(found.name, state->pattern)) continue;
+        struct stat info {};
+        if (fstatat(directoryHandle, entry->d_name, &info, 0) != 0) continue;  // broken link, or gone
+        if (!S_ISREG(info.st_mode)) continue;
+        found.attribute = attributeOf(info);
+        found.dateTime = packHostTime(static_cast<std::int64_t>(info.st_mtim.tv_sec));
+        found.size = static_cast<std::uint64_t>(info.st_size);
+        return true;
+    }
+    search.state.reset();
+    return false;
+}
+
+}  // namespace dos

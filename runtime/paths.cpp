@@ -1,0 +1,150 @@
+#include "runtime/paths.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+
+#include "runtime/host_environment.h"
+
+namespace dos {
+
+namespace {
+
+bool isSeparator(char c) { return c == '\\' || c == '/'; }
+bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool equalIgnoringAsciiCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (upperAscii(a[i]) != upperAscii(b[i])) return false;
+    }
+    return true;
+}
+
+std::string joinHost(const std::string& base, std::string_view component) {
+    std::string joined = base;
+    if (!joined.empty() && joined.back() != '/') joined.push_back('/');
+    joined.append(component);
+    return joined;
+}
+
+// The first name in byte order in directory that differs from wanted only in
+// ASCII case.
+std::optional<std::string> findOtherCase(const std::string& directory, std::string_view wanted) {
+    DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
+    if (dir == nullptr) return std::nullopt;
+    std::optional<std::string> best;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string_view name(entry->d_name);
+        if (!equalIgnoringAsciiCase(name, wanted)) continue;
+        if (!best || name.compare(*best) < 0) best = std::string(name);
+    }
+    closedir(dir);
+    return best;
+}
+
+HostPath failedResolution(std::string path, int hostErrno) {
+    HostPath result;
+    result.path = std::move(path);
+    result.dosError = 3;
+    result.hostErrno = hostErrno;
+    return result;
+}
+
+}  // namespace
+
+SplitDosPath splitLastComponent(std::string_view dosPath) {
+    std::size_t cut = 0;
+    for (std::size_t i = 0; i < dosPath.size(); ++i) {
+        if (isSeparator(dosPath[i])) cut = i + 1;
+    }
+    if (cut == 0 && dosPath.size() >= 2 && isAsciiLetter(dosPath[0]) && dosPath[1] == ':') cut = 2;
+    return SplitDosPath{dosPath.substr(0, cut), dosPath.substr(cut)};
+}
+
+HostPath resolveDosPath(std::string_view dosPath) {
+    std::string resolved;
+    std::string_view rest = dosPath;
+    if (rest.size() >= 2 && isAsciiLetter(rest[0]) && rest[1] == ':') {
+        const char letter = upperAscii(rest[0]);
+        const std::string variable = std::string("DOS_DRIVE_") + letter;
+        const auto root = findHostEnvironment(variable);
+        if (!root || root->empty()) {
+            HostPath result = failedResolution(std::string(dosPath), ENOENT);
+            result.unmappedDrive = letter;
+            return result;
+        }
+        resolved = std::string(*root);
+        rest.remove_prefix(2);
+    } else if (!rest.empty() && isSeparator(rest[0])) {
+        resolved = "/";
+    }
+    const bool trailingSeparator = !rest.empty() && isSeparator(rest.back());
+
+    // Components in order; every one but the last must be a directory.
+    std::size_t start = 0;
+    while (start < rest.size()) {
+        if (isSeparator(rest[start])) {
+            ++start;
+            continue;
+        }
+        std::size_t end = start;
+        while (end < rest.size() && !isSeparator(rest[end])) ++end;
+        const std::string_view component = rest.substr(start, end - start);
+        std::size_t next = end;
+        while (next < rest.size() && isSeparator(rest[next])) ++next;
+        const bool last = next >= rest.size() && !trailingSeparator;
+        start = next;
+
+        if (component == "." || component == "..") {
+            resolved = joinHost(resolved, component);
+            continue;
+        }
+        std::string candidate = joinHost(resolved, component);
+        struct stat info {};
+        int statResult = stat(candidate.c_str(), &info);
+        if (statResult != 0 && errno == ENOENT) {
+            if (auto otherCase = findOtherCase(resolved, component)) {
+                candidate = joinHost(resolved, *otherCase);
+                statResult = stat(candidate.c_str(), &info);
+            } else {
+                errno = ENOENT;
+            }
+        }
+        if (statResult == 0) {
+            if (!last && !S_ISDIR(info.st_mode)) return failedResolution(std::move(candidate), ENOTDIR);
+            resolved = std::move(candidate);
+            continue;
+        }
+        const int failure = errno;
+        if (last && failure == ENOENT) {
+            resolved = std::move(candidate);  // a new file keeps its spelling
+            continue;
+        }
+        if (failure == ENOENT || failure == ENOTDIR) return failedResolution(std::move(candidate), failure);
+        // Anything else (no search permission, a loop of links): the rest
+        // is taken as spelled and the open reports the host's reason.
+        resolved = std::move(candidate);
+        if (start < rest.size()) resolved.push_back('/');
+        for (std::size_t i = start; i < rest.size(); ++i) {
+            resolved.push_back(isSeparator(rest[i]) ? '/' : rest[i]);
+        }
+        return HostPath{std::move(resolved), 0, 0, 0};
+    }
+    if (trailingSeparator && !resolved.empty() && resolved.back() != '/') resolved.push_back('/');
+    return HostPath{std::move(resolved), 0, 0, 0};
+}
+
+std::string pathFailureReason(const HostPath& resolved) {
+    if (resolved.unmappedDrive != 0) {
+        return std::string("drive ") + resolved.unmappedDrive + ": is not mapped (DOS_DRIVE_" +
+               resolved.unmappedDrive + " is not set)";
+    }
+    return std::strerror(resolved.hostErrno != 0 ? resolved.hostErrno : ENOENT);
+}
+
+}  // namespace dos

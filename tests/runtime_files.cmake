@@ -1,0 +1,10 @@
+# Tests of the file side of the host runtime: numbers, dates, environment,
+# paths, directory search, text and record files, heap.
+add_executable(runtime_files_tests
+  ${CMAKE_CURRENT_LIST_DIR}/runtime_number_text_tests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/runtime_dos_time_tests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/runtime_paths_tests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/runtime_dir_search_tests.cpp
+)
+target_link_libraries(runtime_files_tests PRIVATE runtime GTest::gtest_main)
+gtest_discover_tests(runtime_files_tests DISCOVERY_TIMEOUT 30)
