@@ -111,10 +111,11 @@ void clearScreen() {
 }
 
 void moveCursor(int column, int row) {
-    // The BIOS takes any position; keep the cursor on the screen so that the
-    // next write lands in a cell.
-    console.column = std::clamp(column, 1, SCREEN_COLUMNS);
-    console.row = std::clamp(row, 1, SCREEN_ROWS);
+    // A position off the screen is ignored, so that every write lands in a
+    // cell.
+    if (column < 1 || column > SCREEN_COLUMNS || row < 1 || row > SCREEN_ROWS) return;
+    console.column = column;
+    console.row = row;
     afterChange();
 }
 

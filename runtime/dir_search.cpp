@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "runtime/ascii.h"
 #include "runtime/dos_time.h"
 #include "runtime/paths.h"
 
@@ -17,7 +18,7 @@ constexpr std::size_t SHORT_BASE_LENGTH = 8;
 constexpr std::size_t SHORT_EXTENSION_LENGTH = 3;
 constexpr std::size_t MAX_SHOWN_NAME_LENGTH = 255;
 
-char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+using detail::upperAscii;
 
 bool isControlByte(char c) {
     const auto byte = static_cast<unsigned char>(c);

@@ -1,24 +1,13 @@
 #include "runtime/environment.h"
 
+#include "runtime/ascii.h"
 #include "runtime/host_environment.h"
 
 extern "C" char** environ;
 
 namespace dos {
 
-namespace {
-
-char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool equalIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (upperAscii(a[i]) != upperAscii(b[i])) return false;
-    }
-    return true;
-}
-
-}  // namespace
+using detail::equalIgnoringAsciiCase;
 
 std::optional<std::string_view> findHostEnvironment(std::string_view name) {
     if (name.empty() || environ == nullptr) return std::nullopt;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <optional>
 
+#include "runtime/ascii.h"
 #include "runtime/host_environment.h"
 
 namespace dos {
@@ -15,15 +16,8 @@ namespace {
 
 bool isSeparator(char c) { return c == '\\' || c == '/'; }
 bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool equalIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (upperAscii(a[i]) != upperAscii(b[i])) return false;
-    }
-    return true;
-}
+using detail::equalIgnoringAsciiCase;
+using detail::upperAscii;
 
 std::string joinHost(const std::string& base, std::string_view component) {
     std::string joined = base;

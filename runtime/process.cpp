@@ -128,7 +128,15 @@ extern "C" void onFatalSignal(int signalNumber) {
     ::raise(signalNumber);
 }
 
-void onHeapExhausted() { runtimeError(ERROR_HEAP_OVERFLOW, "out of memory"); }
+// Memory held back so that the report of exhausted memory can still be made.
+void* heapReserve = nullptr;
+constexpr std::size_t HEAP_RESERVE_BYTES = 64 * 1024;
+
+void onHeapExhausted() {
+    std::free(heapReserve);
+    heapReserve = nullptr;
+    runtimeError(ERROR_HEAP_OVERFLOW, "out of memory");
+}
 
 void installSignalHandlers() {
     struct sigaction interrupt {};
@@ -152,6 +160,7 @@ void startRuntime(std::string_view programName) {
         wakePipe[0] = wakePipe[1] = -1;
     }
     installSignalHandlers();
+    if (heapReserve == nullptr) heapReserve = std::malloc(HEAP_RESERVE_BYTES);
     std::set_new_handler(onHeapExhausted);
     // Run last to first: file removal by the program comes before these, the
     // dump shows the final screen, the terminal is restored at the very end.

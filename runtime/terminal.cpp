@@ -70,14 +70,22 @@ void writeAll(std::string_view bytes) {
     }
 }
 
-void appendNumber(std::string& out, int value) {
-    char digits[12];
-    int n = 0;
+// Decimal digits of a non-negative value into out (room for 10); returns
+// their count. No allocation, so that a signal handler may use it.
+std::size_t formatDecimal(char* out, int value) {
+    char reversed[10];
+    std::size_t count = 0;
     do {
-        digits[n++] = static_cast<char>('0' + value % 10);
+        reversed[count++] = static_cast<char>('0' + value % 10);
         value /= 10;
-    } while (value > 0);
-    while (n > 0) out.push_back(digits[--n]);
+    } while (value > 0 && count < sizeof reversed);
+    for (std::size_t i = 0; i < count; ++i) out[i] = reversed[count - 1 - i];
+    return count;
+}
+
+void appendNumber(std::string& out, int value) {
+    char digits[10];
+    out.append(digits, formatDecimal(digits, value));
 }
 
 void appendCursorMove(std::string& out, int column, int row) {
@@ -205,13 +213,9 @@ std::size_t buildRestoreBytes(char* out, std::size_t capacity) {
         while (*text != '\0' && n < capacity) out[n++] = *text++;
     };
     auto putNumber = [&](int value) {
-        char digits[12];
-        int count = 0;
-        do {
-            digits[count++] = static_cast<char>('0' + value % 10);
-            value /= 10;
-        } while (value > 0);
-        while (count > 0 && n < capacity) out[n++] = digits[--count];
+        char digits[10];
+        const std::size_t count = formatDecimal(digits, value);
+        for (std::size_t i = 0; i < count && n < capacity; ++i) out[n++] = digits[i];
     };
     put("\x1b[0m\x1b[?25h\x1b[");
     const int shownRows = std::min(SCREEN_ROWS, terminal.rows);
@@ -264,7 +268,7 @@ void startTerminal() {
     terminal.output = true;
     if (::isatty(STDIN_FILENO) != 0 && ::tcgetattr(STDIN_FILENO, &terminal.savedModes) == 0) {
         const termios raw = rawModes(terminal.savedModes);
-        terminal.rawInput = ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw) == 0;
+        terminal.rawInput = ::tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0;
     }
     terminal.shown.fill(UNKNOWN_CELL);
     querySize();

@@ -1,0 +1,118 @@
+#include "listcore/description_index.h"
+
+#include <algorithm>
+#include <new>
+#include <numeric>
+
+#include "runtime/heap.h"
+
+namespace listcore {
+namespace {
+
+std::string_view lineText(const DescriptionIndex& index, std::uint32_t line) { return index.lines[line]->view(); }
+
+bool startsWith(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() && text.substr(0, prefix.size()) == prefix;
+}
+
+// The first line after entryLine that does not continue it.
+std::uint32_t continuationRunEnd(const DescriptionIndex& index, std::uint32_t entryLine) {
+    const auto count = static_cast<std::uint32_t>(index.lines.size());
+    std::uint32_t next = entryLine + 1;
+    while (next < count) {
+        const std::string_view text = lineText(index, next);
+        if (text.empty() || text[0] != '+') break;
+        ++next;
+    }
+    return next;
+}
+
+void buildTextOrder(DescriptionIndex& index) {
+    index.byText.resize(index.lines.size());
+    std::iota(index.byText.begin(), index.byText.end(), 0u);
+    std::sort(index.byText.begin(), index.byText.end(), [&](std::uint32_t a, std::uint32_t b) {
+        const int order = dos::compareBytes(lineText(index, a), lineText(index, b));
+        return order != 0 ? order < 0 : a < b;
+    });
+}
+
+}  // namespace
+
+void loadDescriptions(DescriptionIndex& index, std::string_view path) {
+    releaseDescriptions(index);
+    dos::TextFile file;
+    dos::openForReading(file, path);
+    char text[DESCRIPTION_LINE_CAPACITY];
+    while (!dos::atEndOfFile(file)) {
+        // The rest of a longer line is dropped with it.
+        const std::size_t length = dos::readLine(file, text, DESCRIPTION_LINE_CAPACITY);
+        void* block = dos::allocateBlock(sizeof(DescriptionLine));
+        index.lines.push_back(new (block) DescriptionLine(std::string_view(text, length)));
+    }
+    dos::closeFile(file);
+    buildTextOrder(index);
+}
+
+void releaseDescriptions(DescriptionIndex& index) {
+    for (DescriptionLine* line : index.lines) dos::releaseBlock(line, sizeof(DescriptionLine));
+    index.lines.clear();
+    index.byText.clear();
+}
+
+void findDescriptionMatches(DescriptionIndex& index, std::string_view name, std::vector<DescriptionMatch>& matches) {
+    matches.clear();
+    // Lines starting with name follow one another in text order, beginning
+    // with the first line not smaller than name.
+    const auto first = std::partition_point(index.byText.begin(), index.byText.end(), [&](std::uint32_t line) {
+        return dos::compareBytes(lineText(index, line), name) < 0;
+    });
+    const auto last = std::partition_point(
+        first, index.byText.end(), [&](std::uint32_t line) { return startsWith(lineText(index, line), name); });
+    if (first == last) return;
+
+    index.candidates.assign(first, last);
+    std::sort(index.candidates.begin(), index.candidates.end());
+    std::uint32_t resume = 0;  // lines before it were written as someone's continuation
+    for (const std::uint32_t line : index.candidates) {
+        if (line < resume) continue;
+        const std::uint32_t runEnd = continuationRunEnd(index, line);
+        matches.push_back({line, runEnd});
+        resume = runEnd;
+    }
+}
+
+void findDescriptionMatchesLinear(const DescriptionIndex& index, std::string_view name,
+                                  std::vector<DescriptionMatch>& matches) {
+    matches.clear();
+    const auto count = static_cast<std::uint32_t>(index.lines.size());
+    std::uint32_t line = 0;
+    while (line < count) {
+        if (startsWith(lineText(index, line), name)) {
+            const std::uint32_t runEnd = continuationRunEnd(index, line);
+            matches.push_back({line, runEnd});
+            line = runEnd;
+        } else {
+            ++line;
+        }
+    }
+}
+
+void writeDescription(dos::TextFile& list, DescriptionIndex& index, std::string_view name, int continuationIndent) {
+    findDescriptionMatches(index, name, index.matches);
+    if (index.matches.empty()) {
+        dos::writeText(list, "No Description Available");
+        dos::writeEndOfLine(list);
+        return;
+    }
+    for (const DescriptionMatch& match : index.matches) {
+        dos::writeText(list, index.lines[match.entryLine]->substring(DESCRIPTION_COLUMN, DESCRIPTION_LINE_CAPACITY));
+        dos::writeEndOfLine(list);
+        for (std::uint32_t line = match.entryLine + 1; line < match.runEnd; ++line) {
+            dos::writeSpaces(list, continuationIndent);
+            dos::writeText(list, index.lines[line]->substring(2, DESCRIPTION_LINE_CAPACITY));
+            dos::writeEndOfLine(list);
+        }
+    }
+}
+
+}  // namespace listcore

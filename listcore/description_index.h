@@ -1,0 +1,62 @@
+#pragma once
+// The lines of the current area's description file (FILES.BBS format) and
+// the lookup of a file's description among them.
+//
+// An entry line starts with a file name; its description runs from column
+// 14. Lines starting with "+" continue the entry above them until a line that
+// is not one (an empty line included). A name matches every line whose first
+// characters equal it, in file order; a match inside an earlier match's
+// continuation lines is consumed as continuation.
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "runtime/bounded_string.h"
+#include "runtime/text_file.h"
+
+namespace listcore {
+
+inline constexpr std::size_t DESCRIPTION_LINE_CAPACITY = 80;
+inline constexpr std::size_t DESCRIPTION_COLUMN = 14;
+
+// One stored line, cut to 80 characters; one heap block each.
+using DescriptionLine = dos::BoundedString<DESCRIPTION_LINE_CAPACITY>;
+
+// An entry line that matched, and the end (exclusive) of its continuation
+// lines, which are lines entryLine + 1 to runEnd - 1.
+struct DescriptionMatch {
+    std::uint32_t entryLine;
+    std::uint32_t runEnd;
+    friend bool operator==(const DescriptionMatch&, const DescriptionMatch&) = default;
+};
+
+struct DescriptionIndex {
+    std::vector<DescriptionLine*> lines;  // file order
+    // Line numbers ordered by their text (then by line number): the lines
+    // that start with a given name form one range of it.
+    std::vector<std::uint32_t> byText;
+    // Working space of one lookup, kept to avoid an allocation per file.
+    std::vector<std::uint32_t> candidates;
+    std::vector<DescriptionMatch> matches;
+};
+
+// Replaces the index contents with every line of the file at path.
+void loadDescriptions(DescriptionIndex& index, std::string_view path);
+
+// Gives every line's block back and empties the index.
+void releaseDescriptions(DescriptionIndex& index);
+
+// Puts the matches of name into matches, in file order, using the index.
+void findDescriptionMatches(DescriptionIndex& index, std::string_view name, std::vector<DescriptionMatch>& matches);
+
+// The same result by one pass over every line: the plain definition of the
+// lookup, kept as the reference the indexed lookup is checked against.
+void findDescriptionMatchesLinear(const DescriptionIndex& index, std::string_view name,
+                                  std::vector<DescriptionMatch>& matches);
+
+// Writes name's description lines to list, each ended by CR LF, continuation
+// texts after continuationIndent spaces; or "No Description Available".
+void writeDescription(dos::TextFile& list, DescriptionIndex& index, std::string_view name, int continuationIndent);
+
+}  // namespace listcore

@@ -1,0 +1,46 @@
+#pragma once
+// The files of the area being listed: scanned from its directory, sorted by
+// name, released before the next area.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace listcore {
+
+inline constexpr int MAX_FILES = 4096;
+
+// One file found by the scan. Each entry is one heap block: this fixed part,
+// then the name's own characters (nameLength of them), nothing more.
+struct FileEntry {
+    std::uint64_t size;      // bytes
+    std::uint32_t dateTime;  // packed DOS date-time of the last write
+    std::uint8_t attribute;
+    std::uint8_t nameLength;
+};
+
+constexpr std::size_t fileEntryBlockSize(std::size_t nameLength) { return sizeof(FileEntry) + nameLength; }
+
+inline std::string_view entryName(const FileEntry& entry) {
+    return {reinterpret_cast<const char*>(&entry + 1), entry.nameLength};
+}
+
+struct FileTable {
+    std::array<FileEntry*, MAX_FILES> entries{};
+    int count = 0;
+};
+
+// Fills the table anew with the ordinary files matching searchPattern, in the
+// order the search yields them, up to MAX_FILES; the rest are left out. A
+// directory that does not exist gives an empty table.
+void scanDirectory(FileTable& table, std::string_view searchPattern);
+
+// Orders the entries by name, byte by byte (a prefix first); only the
+// references move.
+void sortFileTable(FileTable& table);
+
+// Gives every entry's block back and empties the table.
+void releaseFileTable(FileTable& table);
+
+}  // namespace listcore

@@ -1,0 +1,59 @@
+#pragma once
+// The state of one list run shared by both list programs, and the steps of
+// the run that do not depend on where the areas come from.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "listcore/description_index.h"
+#include "listcore/file_table.h"
+#include "listcore/list_program.h"
+#include "runtime/bounded_string.h"
+#include "runtime/text_file.h"
+
+namespace listcore {
+
+// The area being processed.
+struct CurrentArea {
+    dos::BoundedString<40> name;
+    dos::BoundedString<80> descriptionFile;
+    dos::BoundedString<79> searchPattern;
+};
+
+// What one area's block added up to.
+struct AreaTotals {
+    int entryCount = 0;             // every entry the scan found, description files included
+    std::uint64_t listedBytes = 0;  // sizes of the listed files
+};
+
+struct ListRun {
+    const ListProgram* program = nullptr;
+    std::string titleText;
+    dos::BoundedString<40> bbsName;
+    dos::TextFile listFile;
+    CurrentArea area;
+    FileTable files;
+    DescriptionIndex descriptions;
+    std::int64_t grandEntries = 0;   // entries found in the finished areas
+    std::uint64_t grandBytes = 0;    // bytes listed in the finished areas
+};
+
+// Joins name to a DOS directory text: directly after a trailing backslash,
+// after an added backslash otherwise (an empty text included).
+std::string joinDosPath(std::string_view directory, std::string_view name);
+
+// Copies the header file's lines, each cut to 80 characters, into the list.
+void copyHeaderLines(dos::TextFile& header, dos::TextFile& list);
+
+// Scans, sorts, loads the descriptions of and writes the block of run.area,
+// then releases the area's files and lines again.
+AreaTotals listCurrentArea(ListRun& run);
+
+// The two empty lines, the total line and the line holding one space.
+void writeClosingLines(ListRun& run);
+
+// Shows "Done!" at (1, 23) with the chime in the program's order.
+void endRun(const ListProgram& program);
+
+}  // namespace listcore

@@ -1,0 +1,81 @@
+#include "runtime/record_file.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "runtime/host_calls.h"
+#include "runtime/host_files.h"
+#include "runtime/process.h"
+
+namespace dos {
+
+namespace {
+
+constexpr int ERROR_FILE_NOT_OPEN = 103;
+
+[[noreturn]] void failWithErrno(const RecordFile& file, int hostErrno, std::source_location where) {
+    detail::failWithErrno(file.name, hostErrno, false, where);
+}
+
+void requireOpen(const RecordFile& file, std::source_location where) {
+    if (file.handle < 0) runtimeError(ERROR_FILE_NOT_OPEN, file.name + ": file is not open", where);
+}
+
+// The size now: another program may be writing the file while it is read.
+std::uint64_t currentSize(const RecordFile& file, std::source_location where) {
+    struct stat info {};
+    if (fstat(file.handle, &info) != 0) failWithErrno(file, errno, where);
+    return static_cast<std::uint64_t>(info.st_size);
+}
+
+}  // namespace
+
+void openRecordFile(RecordFile& file, std::string_view dosPath, std::size_t recordSize, std::source_location where) {
+    if (file.handle >= 0) hostCalls().close(file.handle);
+    file.handle = -1;
+    file.name.assign(dosPath);
+    file.recordSize = recordSize;
+    file.position = 0;
+    file.fileSize = 0;
+
+    const HostPath resolved = detail::resolveOrFail(file.name, dosPath, where);
+    // Read-only and without locks: the board may have the file open as well.
+    const int handle = detail::openForReadingOrFail(file.name, resolved.path, file.fileSize, where);
+    file.handle = handle;
+}
+
+bool atEndOfRecords(RecordFile& file, std::source_location where) {
+    requireOpen(file, where);
+    file.fileSize = currentSize(file, where);
+    return file.position >= file.fileSize;
+}
+
+void readRecord(RecordFile& file, void* dest, std::source_location where) {
+    requireOpen(file, where);
+    auto* bytes = static_cast<char*>(dest);
+    std::size_t got = 0;
+    while (got < file.recordSize) {
+        const long count = hostCalls().read(file.handle, bytes + got, file.recordSize - got);
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            failWithErrno(file, errno, where);
+        }
+        if (count == 0) {
+            runtimeError(ERROR_DISK_READ,
+                         file.name + ": the file ends inside a record (" + std::to_string(got) + " of " +
+                             std::to_string(file.recordSize) + " bytes)",
+                         where);
+        }
+        got += static_cast<std::size_t>(count);
+    }
+    file.position += got;
+}
+
+void closeRecordFile(RecordFile& file, std::source_location where) {
+    requireOpen(file, where);
+    hostCalls().close(file.handle);
+    file.handle = -1;
+}
+
+}  // namespace dos

@@ -1,0 +1,153 @@
+// velda: writes the list of every file a ProBoard board offers, from the
+// areas in its FILECFG.PRO up to a configured access level, and an overview
+// of those areas, while a progress screen shows how far it has got.
+
+#include <cstdint>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "listcore/command_line.h"
+#include "listcore/list_run.h"
+#include "listcore/progress_screen.h"
+#include "listcore/title_text.h"
+#include "runtime/console.h"
+#include "runtime/environment.h"
+#include "runtime/heap.h"
+#include "runtime/number_text.h"
+#include "runtime/process.h"
+#include "runtime/text_file.h"
+#include "velda/area_reader.h"
+#include "velda/overview.h"
+
+namespace {
+
+constexpr listcore::ListProgram VELDA_PROGRAM{
+    .sizeWidth = 4,
+    .continuationIndent = 38,
+    .summaryCountLessOne = true,
+    .endOfRun = listcore::EndOfRun::chimeThenDone,
+};
+
+constexpr std::string_view USAGE =
+    "Usage: velda\n"
+    "Writes the list of every file of a ProBoard board, and an overview of its\n"
+    "file areas, as configured in VELDA.CFG in the current directory:\n"
+    "  line 1  board name            line 4  overview path, without extension\n"
+    "  line 2  list file             line 5  highest access level to list\n"
+    "  line 3  header file\n"
+    "The areas come from FILECFG.PRO in the directory named by PROBOARD. Each\n"
+    "area's FILES.BBS gives the descriptions. The overview is written to the\n"
+    "overview path plus .ans (ANSI colours) and .asc (plain text).\n"
+    "\n"
+    "Environment:\n"
+    "  PROBOARD         ProBoard's system directory, where FILECFG.PRO is\n"
+    "  DOS_DRIVE_X      host directory that stands for drive X: (X = A to Z)\n"
+    "  DOS_SCREEN_DUMP  file to receive the final screen (4,000 bytes)\n"
+    "  TZ               time zone of the file dates in the list\n"
+    "Exit code 0 after a full run, else the DOS error number of the failure.\n";
+constexpr std::string_view VERSION = "velda 1.4\n";
+
+struct VeldaConfig {
+    dos::BoundedString<80> listFile;
+    dos::BoundedString<80> headerFile;
+    dos::BoundedString<80> overviewBase;
+    dos::BoundedString<5> levelText;
+};
+
+// The run-wide state. Area records and their statistics live to the end.
+struct VeldaRun {
+    listcore::ListRun list;
+    VeldaConfig config;
+    std::vector<velda::FileArea*> areas;
+    std::vector<velda::AreaStats*> areaStats;
+};
+
+VeldaRun run;
+
+std::string buildTitleText() {
+    static constexpr auto CODES = listcore::encodeTitleText("VELDA v1.4 - Corvale File Lister");
+    static_assert(CODES.size() == 32);
+    return listcore::decodeTitleText(CODES);
+}
+
+void readConfig(VeldaRun& state) {
+    dos::TextFile file;
+    dos::openForReading(file, "VELDA.CFG");
+    dos::readLine(file, state.list.bbsName);
+    dos::readLine(file, state.config.listFile);
+    dos::readLine(file, state.config.headerFile);
+    dos::readLine(file, state.config.overviewBase);
+    dos::readLine(file, state.config.levelText);
+    dos::closeFile(file);
+}
+
+// A text that is no number gives 0; only the low 16 bits count.
+std::int16_t toLevel(std::string_view text) {
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(dos::textToInteger(text).value));
+}
+
+std::string areaConfigPath() {
+    const dos::BoundedString<80> directory(dos::getEnvironment("PROBOARD"));
+    const dos::BoundedString<80> path(listcore::joinDosPath(directory, "FILECFG.PRO"));
+    return std::string(path.view());
+}
+
+void prepareCurrentArea(listcore::CurrentArea& current, const velda::FileArea& area) {
+    current.descriptionFile = velda::fieldText(area.descriptionPath);
+    const dos::BoundedString<79> directory(velda::fieldText(area.fileDirectory));
+    current.searchPattern = listcore::joinDosPath(directory, "*.*");
+    current.name = velda::fieldText(area.name);
+}
+
+void listAreas(VeldaRun& state) {
+    for (std::size_t i = 0; i < state.areas.size(); ++i) {
+        listcore::showAreaNumber(static_cast<std::int64_t>(i + 1));
+        prepareCurrentArea(state.list.area, *state.areas[i]);
+        listcore::showAreaName(state.list.area.name);
+        auto* stats = new (dos::allocateBlock(sizeof(velda::AreaStats))) velda::AreaStats;
+        state.areaStats.push_back(stats);
+        const listcore::AreaTotals totals = listcore::listCurrentArea(state.list);
+        stats->entryCount = totals.entryCount;
+        stats->listedBytes = totals.listedBytes;
+        stats->areaName = state.list.area.name;
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (const auto exitCode = listcore::answerInformationArguments(argc, argv, USAGE, VERSION)) return *exitCode;
+
+    dos::startRuntime("velda");
+    dos::startConsole();
+    run.list.program = &VELDA_PROGRAM;
+    run.list.titleText = buildTitleText();
+    dos::clearScreen();
+
+    readConfig(run);
+    dos::createForWriting(run.list.listFile, run.config.listFile, dos::WriteTarget::replaceOnClose);
+    dos::TextFile header;
+    dos::openForReading(header, run.config.headerFile);
+    listcore::drawProgressFrame(run.list.titleText);
+    listcore::showStatusText(20, listcore::STATUS_HEADER);
+    listcore::copyHeaderLines(header, run.list.listFile);
+    dos::closeFile(header);
+
+    velda::readAreas(areaConfigPath(), toLevel(run.config.levelText), run.areas);
+    listcore::showAreaCount(static_cast<std::int64_t>(run.areas.size()));
+    listAreas(run);
+
+    listcore::writeClosingLines(run.list);
+    dos::closeFile(run.list.listFile);
+    listcore::showStatusText(19, listcore::STATUS_OVERVIEW);
+    velda::writeOverview({
+        .overviewBase = run.config.overviewBase,
+        .bbsName = run.list.bbsName,
+        .areas = &run.areaStats,
+        .grandEntries = run.list.grandEntries,
+        .grandBytes = run.list.grandBytes,
+    });
+    listcore::endRun(VELDA_PROGRAM);
+    dos::endProgram(0);
+}

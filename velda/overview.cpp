@@ -1,0 +1,170 @@
+#include "velda/overview.h"
+
+#include <algorithm>
+#include <string>
+
+#include "listcore/area_listing.h"
+#include "runtime/text_file.h"
+
+namespace velda {
+namespace {
+
+constexpr std::string_view WHITE = "\x1B[1;37;40m";
+constexpr std::string_view MAGENTA = "\x1B[1;35;40m";
+constexpr std::string_view CYAN = "\x1B[1;36;40m";
+constexpr std::string_view GREEN = "\x1B[1;32;40m";
+constexpr std::string_view RESET = "\x1B[0;37;40m";
+
+constexpr char BAR = '\xBA';
+constexpr std::string_view CREATED_BY = "           Created by VELDA 1.4  From Corvale Program Studio          ";
+
+// The ANSI file and the plain file, written side by side: colours go to the
+// ANSI file only, everything else to both.
+struct OverviewFiles {
+    dos::TextFile ansi;
+    dos::TextFile plain;
+};
+
+void colour(OverviewFiles& files, std::string_view sequence) { dos::writeText(files.ansi, sequence); }
+
+void text(OverviewFiles& files, std::string_view value) {
+    dos::writeText(files.ansi, value);
+    dos::writeText(files.plain, value);
+}
+
+void spaces(OverviewFiles& files, int count) {
+    dos::writeSpaces(files.ansi, count);
+    dos::writeSpaces(files.plain, count);
+}
+
+void number(OverviewFiles& files, std::int64_t value, int width) {
+    dos::writeInteger(files.ansi, value, width);
+    dos::writeInteger(files.plain, value, width);
+}
+
+void endLine(OverviewFiles& files) {
+    dos::writeEndOfLine(files.ansi);
+    dos::writeEndOfLine(files.plain);
+}
+
+// ╔/╠/╚ and 70 × ═ and ╗/╣/╝, with ╦ or ╩ at columns 52 and 58 when given.
+std::string frameLine(char left, char right, char tee = '\0') {
+    std::string line(1, left);
+    if (tee == '\0') {
+        line.append(70, '\xCD');
+    } else {
+        line.append(50, '\xCD');
+        line.push_back(tee);
+        line.append(5, '\xCD');
+        line.push_back(tee);
+        line.append(13, '\xCD');
+    }
+    line.push_back(right);
+    return line;
+}
+
+void frameRow(OverviewFiles& files, const std::string& line) {
+    colour(files, WHITE);
+    text(files, line);
+    endLine(files);
+}
+
+std::int64_t kilobytes(std::uint64_t bytes) { return static_cast<std::int64_t>(listcore::toKilobytes(bytes)); }
+
+void writeHead(OverviewFiles& files, std::string_view bbsName) {
+    frameRow(files, frameLine('\xC9', '\xBB'));
+
+    colour(files, WHITE);
+    text(files, std::string_view(&BAR, 1));
+    colour(files, MAGENTA);
+    text(files, "    File Area Overview for ");
+    text(files, bbsName);
+    if (bbsName.size() < 40) spaces(files, 40 - static_cast<int>(bbsName.size()));
+    spaces(files, 3);
+    colour(files, WHITE);
+    text(files, std::string_view(&BAR, 1));
+    endLine(files);
+
+    colour(files, WHITE);
+    text(files, std::string_view(&BAR, 1));
+    colour(files, MAGENTA);
+    text(files, CREATED_BY);
+    colour(files, WHITE);
+    text(files, std::string_view(&BAR, 1));
+    endLine(files);
+
+    frameRow(files, frameLine('\xCC', '\xB9'));
+
+    colour(files, WHITE);
+    text(files, std::string_view(&BAR, 1));
+    colour(files, CYAN);
+    text(files, "     File Area Name");
+    colour(files, GREEN);
+    spaces(files, 32);
+    text(files, "Files   Kilobytes ");
+    colour(files, WHITE);
+    text(files, " \xBA");
+    endLine(files);
+
+    frameRow(files, frameLine('\xCC', '\xB9', '\xCB'));
+}
+
+void writeAreaRow(OverviewFiles& files, const AreaStats& stats) {
+    colour(files, WHITE);
+    text(files, "\xBA     ");
+    colour(files, CYAN);
+    text(files, stats.areaName);
+    spaces(files, std::max(1, 45 - static_cast<int>(stats.areaName.size())));
+    colour(files, WHITE);
+    text(files, std::string_view(&BAR, 1));
+    colour(files, GREEN);
+    number(files, stats.entryCount, 4);
+    colour(files, WHITE);
+    text(files, " \xBA");
+    colour(files, GREEN);
+    number(files, kilobytes(stats.listedBytes), 8);
+    spaces(files, 5);
+    colour(files, WHITE);
+    text(files, std::string_view(&BAR, 1));
+    endLine(files);
+}
+
+void writeTotals(OverviewFiles& files, std::int64_t grandEntries, std::uint64_t grandBytes) {
+    frameRow(files, frameLine('\xCC', '\xB9', '\xCA'));
+
+    colour(files, WHITE);
+    text(files, "\xBA   ");
+    colour(files, GREEN);
+    number(files, grandEntries - 1, 17);
+    colour(files, CYAN);
+    text(files, " Files Totaling ");
+    colour(files, GREEN);
+    number(files, kilobytes(grandBytes), 6);
+    colour(files, CYAN);
+    text(files, " KiloBytes");
+    spaces(files, 17);
+    colour(files, WHITE);
+    text(files, " \xBA");
+    endLine(files);
+
+    colour(files, WHITE);
+    text(files, frameLine('\xC8', '\xBC'));
+    colour(files, RESET);
+    endLine(files);
+}
+
+}  // namespace
+
+void writeOverview(const OverviewInput& input) {
+    const std::string base(input.overviewBase);
+    OverviewFiles files;
+    dos::createForWriting(files.ansi, base + ".ans", dos::WriteTarget::replaceOnClose);
+    dos::createForWriting(files.plain, base + ".asc", dos::WriteTarget::replaceOnClose);
+    writeHead(files, input.bbsName);
+    for (const AreaStats* stats : *input.areas) writeAreaRow(files, *stats);
+    writeTotals(files, input.grandEntries, input.grandBytes);
+    dos::closeFile(files.ansi);
+    dos::closeFile(files.plain);
+}
+
+}  // namespace velda
