@@ -18,6 +18,8 @@ inline constexpr std::uint8_t ATTR_DIRECTORY = 0x10;
 inline constexpr std::uint8_t ATTR_ARCHIVE = 0x20;
 
 struct DirEntryInfo {
+    // ATTR_ARCHIVE always; ATTR_READ_ONLY when the owner write bit is clear
+    // (the file's own protection, whoever runs the search).
     std::uint8_t attribute = 0;
     std::uint32_t dateTime = 0;  // packed DOS date-time of the last write
     std::uint64_t size = 0;      // bytes; 64 bits, as host files can exceed 4 GiB
@@ -31,12 +33,19 @@ struct DirSearch {
 
 // Starts a search for pattern (a DOS path whose last component may hold
 // wildcards). Returns false when nothing matches, also when the directory
-// does not exist. The directory is read once, one stat per entry.
+// does not exist, is a file or is on an unmapped drive. The directory is
+// read once, lazily as findNext goes on, one stat per matching entry; the
+// order is the host's. Only a mask of ATTR_VOLUME alone finds nothing: the
+// view has no hidden, system or directory entries for the mask to admit.
 bool findFirst(DirSearch& search, std::string_view pattern, std::uint8_t attributeMask, DirEntryInfo& found);
 bool findNext(DirSearch& search, DirEntryInfo& found);
 
 // DOS wildcard match of one name against one pattern component
-// ("*.*" matches every name, "*" only names without an extension).
+// ("*.*" matches every name, "*" only names without an extension). Name and
+// pattern split at their last point into a base and an extension; "*" ends
+// a field, "?" matches one character or its absence. For an 8.3 name the
+// pattern's fields count up to 8 and 3 characters; a long name is matched
+// field by field without that cut ("*.GZ" finds "archive.tar.gz").
 bool matchesDosPattern(std::string_view name, std::string_view pattern);
 
 // A valid 8.3 name: 1-8 characters, optionally a point and 1-3 more, no

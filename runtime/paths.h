@@ -14,7 +14,8 @@ struct HostPath {
     char unmappedDrive = 0;  // with dosError: the drive letter that has no DOS_DRIVE_X
 };
 
-// Resolves every component of dosPath. A last component that does not exist
+// Resolves every component of dosPath. A drive whose DOS_DRIVE_X is unset or
+// empty is unmapped. A last component that does not exist
 // keeps its given spelling, so that a new file is created as named.
 HostPath resolveDosPath(std::string_view dosPath);
 

@@ -18,10 +18,16 @@ namespace dos {
 enum class WriteTarget {
     // The target is created, or emptied and rewritten, at once.
     inPlace,
-    // Written to a new file in the same directory and renamed over the
-    // target when closed; an unfinished file is removed at exit, so a failed
-    // run leaves the previous file untouched. A target that exists and is not
-    // a regular file (a device, a pipe) is written in place.
+    // Written to a new hidden file in the same directory and renamed over
+    // the target when closed (after fdatasync); an unfinished file is removed
+    // at exit, so a failed run leaves the previous file untouched. The
+    // directory's failures (missing, not writable) and a write-protected
+    // target fail at create time, as an in-place create would. An existing
+    // target keeps its permission bits, but the new file belongs to the
+    // running user and other hard links keep the old contents. A target that
+    // is a symbolic link keeps the link: the file it points to is replaced.
+    // A target that exists and is not a regular file (a device, a pipe) is
+    // written in place.
     replaceOnClose,
 };
 
@@ -45,6 +51,8 @@ void openForReading(TextFile& file, std::string_view dosPath,
 void createForWriting(TextFile& file, std::string_view dosPath, WriteTarget target = WriteTarget::inPlace,
                       std::source_location where = std::source_location::current());
 // Closes the file; a replaceOnClose file is renamed over its target here.
+// Closing a file that is not open is runtime error 103; reading a file not
+// open for reading 104, writing one not open for writing 105.
 void closeFile(TextFile& file, std::source_location where = std::source_location::current());
 
 // True at the physical end of the file and at a Ctrl-Z.

@@ -229,6 +229,9 @@ TEST_F(TextFiles, UsingAFileInTheWrongStateIsAnError) {
     dos::openForReading(file, "T:\\IN.TXT");
     EXPECT_EXIT(dos::writeText(file, "x"), ExitedWithCode(105), "not open for writing");
     dos::closeFile(file);
+    dos::createForWriting(file, "T:\\OUT.TXT");
+    EXPECT_EXIT(dos::atEndOfFile(file), ExitedWithCode(104), "OUT\\.TXT: file is not open for reading");
+    dos::closeFile(file);
 }
 
 // --- Replacing a file when it is closed ---------------------------------------
