@@ -27,7 +27,14 @@ std::uint32_t continuationRunEnd(const DescriptionIndex& index, std::uint32_t en
     return next;
 }
 
-void buildTextOrder(DescriptionIndex& index) {
+}  // namespace
+
+void storeDescriptionLine(DescriptionIndex& index, std::string_view text) {
+    void* block = dos::allocateBlock(sizeof(DescriptionLine));
+    index.lines.push_back(new (block) DescriptionLine(text));
+}
+
+void buildDescriptionLookup(DescriptionIndex& index) {
     index.byText.resize(index.lines.size());
     std::iota(index.byText.begin(), index.byText.end(), 0u);
     std::sort(index.byText.begin(), index.byText.end(), [&](std::uint32_t a, std::uint32_t b) {
@@ -35,8 +42,6 @@ void buildTextOrder(DescriptionIndex& index) {
         return order != 0 ? order < 0 : a < b;
     });
 }
-
-}  // namespace
 
 void loadDescriptions(DescriptionIndex& index, std::string_view path) {
     releaseDescriptions(index);
@@ -46,11 +51,10 @@ void loadDescriptions(DescriptionIndex& index, std::string_view path) {
     while (!dos::atEndOfFile(file)) {
         // The rest of a longer line is dropped with it.
         const std::size_t length = dos::readLine(file, text, DESCRIPTION_LINE_CAPACITY);
-        void* block = dos::allocateBlock(sizeof(DescriptionLine));
-        index.lines.push_back(new (block) DescriptionLine(std::string_view(text, length)));
+        storeDescriptionLine(index, std::string_view(text, length));
     }
     dos::closeFile(file);
-    buildTextOrder(index);
+    buildDescriptionLookup(index);
 }
 
 void releaseDescriptions(DescriptionIndex& index) {

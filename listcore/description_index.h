@@ -44,6 +44,11 @@ struct DescriptionIndex {
 // Replaces the index contents with every line of the file at path.
 void loadDescriptions(DescriptionIndex& index, std::string_view path);
 
+// Adds one line, cut to 80 characters, after the lines stored so far.
+void storeDescriptionLine(DescriptionIndex& index, std::string_view text);
+// Prepares the lookup over the stored lines; called once they are all in.
+void buildDescriptionLookup(DescriptionIndex& index);
+
 // Gives every line's block back and empties the index.
 void releaseDescriptions(DescriptionIndex& index);
 

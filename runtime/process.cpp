@@ -2,6 +2,7 @@
 // report, Ctrl-Break and the screen dump.
 
 #include "runtime/process.h"
+#include "runtime/text_file_host.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -123,6 +124,9 @@ extern "C" void onInterrupt(int) {
 }
 
 extern "C" void onFatalSignal(int signalNumber) {
+    // A job killed by SIGTERM or SIGHUP must not leave half-written output
+    // beside the previous list; only unlink is called here.
+    detail::removeUnfinishedFiles();
     detail::restoreTerminalFromSignal();
     // SA_RESETHAND has put back the default action; let the signal do it.
     ::raise(signalNumber);

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <csignal>
 #include <algorithm>
 #include <filesystem>
 #include <functional>
@@ -284,6 +285,22 @@ TEST_F(TextFiles, ReplaceOnCloseLeavesThePreviousFileWhenTheProgramDies) {
             dos::endProgram(0);
         },
         ExitedWithCode(0), "");
+    EXPECT_EQ(readBytes(target), "previous list");
+    EXPECT_EQ(entriesOf(dir_.path()), std::vector<std::string>{"LIST.TXT"});
+}
+
+TEST_F(TextFiles, ReplaceOnCloseLeavesThePreviousFileWhenAJobIsKilled) {
+    const auto target = dir_.path() / "LIST.TXT";
+    writeBytes(target, "previous list");
+    EXPECT_EXIT(
+        {
+            dos::startRuntime("killed");
+            dos::TextFile list;
+            dos::createForWriting(list, "T:\\LIST.TXT", dos::WriteTarget::replaceOnClose);
+            dos::writeText(list, std::string(100000, 'n'));
+            ::raise(SIGTERM);
+        },
+        ::testing::KilledBySignal(SIGTERM), "");
     EXPECT_EQ(readBytes(target), "previous list");
     EXPECT_EQ(entriesOf(dir_.path()), std::vector<std::string>{"LIST.TXT"});
 }
