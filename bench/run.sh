@@ -21,7 +21,7 @@ if [ -z "$bin_dir" ]; then
   if [ ! -f "$build_dir/CMakeCache.txt" ]; then
     cmake -S "$source_dir" -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   fi
-  cmake --build "$build_dir" -j "$(( $(nproc) < 8 ? $(nproc) : 8 ))" --target velda velso >/dev/null
+  cmake --build "$build_dir" -j "$(( $(nproc) < 8 ? $(nproc) : 8 ))" >/dev/null
   set -- --bin-dir "$build_dir/bin" "$@"
 fi
 

@@ -32,6 +32,7 @@ PROGRAMS = ("velda", "velso")
 # Files each program writes, relative to drive C:, compared between runs.
 OUTPUTS = {"velda": ("OUT/VELDA.LST", "OUT/OVERVIEW.ans", "OUT/OVERVIEW.asc"),
            "velso": ("OUT/VELSO.LST",)}
+GNU_TIME = "/usr/bin/time"
 TARGET_FLOOR_RATIO = 2.0
 TARGET_TTY_RATIO = 1.2
 TARGET_PEAK_MIB = 64
@@ -48,6 +49,7 @@ def parse_arguments(argv):
                         "directory named by the parameters, reused when it matches)")
     parser.add_argument("--fresh", action="store_true", help="generate the board anew")
     parser.add_argument("--bin-dir", required=True, help="directory of velda and velso")
+    parser.add_argument("--only", choices=PROGRAMS, help="time this program alone")
     parser.add_argument("--tiny", action="store_true",
                         help="a board of a few small areas and one run: checks that "
                         "the benchmark works, in seconds")
@@ -56,6 +58,7 @@ def parse_arguments(argv):
         args.areas, args.files, args.lines, args.runs = 3, 40, 100, 1
     if args.runs < 1:
         parser.error("--runs must be at least 1")
+    args.programs = (args.only,) if args.only else PROGRAMS
     return args
 
 
@@ -80,6 +83,25 @@ def wait_for(process):
     _, status, usage = os.wait4(process.pid, 0)
     process.returncode = os.waitstatus_to_exitcode(status)
     return process.returncode, usage.ru_maxrss
+
+
+def measured_command(program_path, work):
+    """The command line that runs the program and how its peak memory is
+    read. The peak a parent sees through wait4 includes the memory the child
+    had before exec, a copy of this Python process, so GNU time, which forks
+    from a process of a megabyte or two, measures the program when present."""
+    if os.access(GNU_TIME, os.X_OK):
+        peak_path = os.path.join(work, "peak-rss")
+        return [GNU_TIME, "-f", "%M", "-o", peak_path, program_path], peak_path
+    return [program_path], None
+
+
+def read_peak(path, program):
+    try:
+        with open(path) as handle:
+            return int(handle.read().split()[-1])
+    except (OSError, ValueError, IndexError):
+        raise CommandFailed(f"no peak memory figure for {program} from {GNU_TIME}")
 
 
 def run_plain(command, cwd, env, log_path):
@@ -165,7 +187,8 @@ def read_dump(path, program):
 
 
 class Bench:
-    def __init__(self, board, bin_dir, areas, work):
+    def __init__(self, board, bin_dir, areas, work, programs):
+        self.programs = programs
         self.board = board
         self.run_dir = os.path.join(board, "run")
         self.bin_dir = bin_dir
@@ -192,12 +215,14 @@ class Bench:
         if os.path.exists(dump_path):
             os.remove(dump_path)
         env = program_environment(self.board, dump_path)
-        command = [os.path.join(self.bin_dir, program)]
+        command, peak_path = measured_command(os.path.join(self.bin_dir, program), self.work)
         if on_terminal:
             status, elapsed, peak, drawn = run_on_terminal(command, self.run_dir, env)
             self.drawn.setdefault(program, []).append(drawn)
         else:
             status, elapsed, peak, _ = run_plain(command, self.run_dir, env, log_path)
+        if peak_path:
+            peak = read_peak(peak_path, program)
         if status != 0:
             detail = ""
             if not on_terminal:
@@ -219,7 +244,7 @@ class Bench:
 
     def one_round(self):
         self.run_floor()
-        for program in PROGRAMS:
+        for program in self.programs:
             self.run_program(program, on_terminal=False)
             self.run_program(program, on_terminal=True)
 
@@ -239,11 +264,16 @@ def report(bench, args, board, warm_seconds):
           f"FILES.BBS, in {board}")
     print(f"machine: nproc {os.cpu_count()}; page cache warmed first by one untimed run "
           f"of every command ({warm_seconds:.1f} s); {args.runs} timed rounds, interleaved")
+    if os.access(GNU_TIME, os.X_OK):
+        print(f"peak memory: maximum resident set size measured by {GNU_TIME}")
+    else:
+        print(f"peak memory: no {GNU_TIME}; the figures include the launching Python "
+              "process's own resident size, taken over at fork")
     print()
     print(f"{'command':<16}{'median s':>10}{'min s':>9}{'max s':>9}{'x floor':>9}"
           f"{'x plain':>9}{'peak MiB':>10}")
     rows = [("I/O floor", "floor", None)]
-    for program in PROGRAMS:
+    for program in bench.programs:
         rows.append((program, f"{program} plain", None))
         rows.append((f"{program} on tty", f"{program} tty", f"{program} plain"))
     for label, key, plain_key in rows:
@@ -254,7 +284,7 @@ def report(bench, args, board, warm_seconds):
         print(f"{label:<16}{median(values):>10.3f}{min(values):>9.3f}{max(values):>9.3f}"
               f"{ratio_floor:>9}{ratio_plain:>9}{peak:>10}")
     print()
-    for program in PROGRAMS:
+    for program in bench.programs:
         drawn = median(bench.drawn[program])
         print(f"{program}: {drawn / 1024:.1f} KiB drawn on the terminal per run; final "
               "screen on the terminal equals the plain run's; every run wrote the same "
@@ -264,13 +294,14 @@ def report(bench, args, board, warm_seconds):
         print("targets: not judged on the tiny board")
         return
     print("targets:")
-    for program in PROGRAMS:
+    for program in bench.programs:
         plain = median(bench.times[f"{program} plain"])
         tty = median(bench.times[f"{program} tty"])
         print(f"  {program} <= {TARGET_FLOOR_RATIO}x floor: {verdict(plain <= TARGET_FLOOR_RATIO * floor)}"
               f"; on a terminal <= {TARGET_TTY_RATIO}x plain: {verdict(tty <= TARGET_TTY_RATIO * plain)}")
-    peak_mib = max(bench.peaks["velda plain"]) / 1024
-    print(f"  velda peak memory < {TARGET_PEAK_MIB} MiB: {verdict(peak_mib < TARGET_PEAK_MIB)}")
+    if "velda plain" in bench.peaks:
+        peak_mib = max(bench.peaks["velda plain"]) / 1024
+        print(f"  velda peak memory < {TARGET_PEAK_MIB} MiB: {verdict(peak_mib < TARGET_PEAK_MIB)}")
 
 
 def default_board(args):
@@ -280,7 +311,7 @@ def default_board(args):
 
 def main(argv):
     args = parse_arguments(argv)
-    for program in PROGRAMS:
+    for program in args.programs:
         if not os.access(os.path.join(args.bin_dir, program), os.X_OK):
             print(f"run_bench: no {program} in {args.bin_dir}", file=sys.stderr)
             return 2
@@ -302,7 +333,7 @@ def main(argv):
         print(f"board ready in {time.perf_counter() - started:.1f} s")
         work = os.path.join(board, "bench")
         os.makedirs(work, exist_ok=True)
-        bench = Bench(board, os.path.abspath(args.bin_dir), args.areas, work)
+        bench = Bench(board, os.path.abspath(args.bin_dir), args.areas, work, args.programs)
         started = time.perf_counter()
         bench.one_round()  # warms the page cache; its times are dropped
         warm_seconds = time.perf_counter() - started
