@@ -17,12 +17,14 @@ import fcntl
 import hashlib
 import os
 import shutil
+import signal
 import statistics
 import struct
 import subprocess
 import sys
 import tempfile
 import termios
+import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -78,10 +80,28 @@ def program_environment(board, dump_path):
     return env
 
 
+# A run that takes longer than this is ended and counts as failed, so that
+# a program waiting for a key on the pseudo-terminal cannot hang the bench.
+RUN_TIMEOUT_SECONDS = 1800
+
+
 def wait_for(process):
-    """Waits for the process; returns (exit status, peak resident KiB)."""
-    _, status, usage = os.wait4(process.pid, 0)
+    """Waits for the process (started in a session of its own), ending it
+    after RUN_TIMEOUT_SECONDS; returns (exit status, peak resident KiB)."""
+    def end_it():
+        try:
+            os.killpg(process.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+    timer = threading.Timer(RUN_TIMEOUT_SECONDS, end_it)
+    timer.start()
+    try:
+        _, status, usage = os.wait4(process.pid, 0)
+    finally:
+        timer.cancel()
     process.returncode = os.waitstatus_to_exitcode(status)
+    if process.returncode == -signal.SIGKILL:
+        raise CommandFailed(f"{process.args[-1]} ran longer than {RUN_TIMEOUT_SECONDS} s and was ended")
     return process.returncode, usage.ru_maxrss
 
 
@@ -108,7 +128,7 @@ def run_plain(command, cwd, env, log_path):
     with open(log_path, "wb") as log:
         start = time.perf_counter()
         process = subprocess.Popen(command, cwd=cwd, env=env, stdin=subprocess.DEVNULL,
-                                   stdout=subprocess.DEVNULL, stderr=log)
+                                   stdout=subprocess.DEVNULL, stderr=log, start_new_session=True)
         status, peak = wait_for(process)
         elapsed = time.perf_counter() - start
     return status, elapsed, peak, 0
