@@ -1,0 +1,42 @@
+# Shared by run-velda.sh and run-velso.sh: builds a program if needed, makes
+# a scratch copy of the example board and prints CP437 files as UTF-8.
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build="$root/build"
+
+# build_program NAME: configures build/ once, then builds NAME in it.
+build_program() {
+  if [ ! -f "$build/CMakeCache.txt" ]; then
+    cmake -S "$root" -B "$build"
+  fi
+  cmake --build "$build" -j8 --target "$1"
+}
+
+# make_board: sets $board to a finished copy of the board, removed at exit.
+make_board() {
+  board=$(mktemp -d "${TMPDIR:-/tmp}/example-board.XXXXXX")
+  trap 'rm -rf "$board"' EXIT
+  cp -R "$root/examples/board/." "$board/"
+  python3 "$root/examples/make_board.py" "$board"
+}
+
+# run_in_board PROGRAM: runs it in the board with drive C: mapped to it.
+run_in_board() {
+  local status=0
+  (cd "$board" && DOS_DRIVE_C="$board" PROBOARD='C:\PB' "$build/bin/$1") || status=$?
+  if [ "$status" -ne 0 ]; then
+    echo "$1 ended with exit code $status" >&2
+    exit "$status"
+  fi
+}
+
+# show_file TITLE FILE: prints FILE translated from CP437, without the CRs.
+show_file() {
+  echo
+  echo "==== $1"
+  if command -v iconv >/dev/null 2>&1; then
+    iconv -f CP437 -t UTF-8 "$2" | tr -d '\r'
+  else
+    python3 -c 'import sys; sys.stdout.write(open(sys.argv[1], "rb").read().decode("cp437"))' "$2" | tr -d '\r'
+  fi
+}

@@ -1,0 +1,114 @@
+// velso: writes the list of every file in the directories that VELSO.CFG
+// names, one framed block per directory under the name given with it,
+// while a progress screen shows how far it has got.
+
+#include <cstdint>
+#include <string>
+
+#include "listcore/command_line.h"
+#include "listcore/list_run.h"
+#include "listcore/progress_screen.h"
+#include "listcore/title_text.h"
+#include "runtime/console.h"
+#include "runtime/number_text.h"
+#include "runtime/process.h"
+#include "runtime/text_file.h"
+
+namespace {
+
+constexpr listcore::ListProgram VELSO_PROGRAM{
+    .sizeWidth = 3,
+    .continuationIndent = 37,
+    .summaryCountLessOne = false,
+    .endOfRun = listcore::EndOfRun::attributeThenChimeDone,
+};
+
+constexpr std::string_view USAGE =
+    "Usage: velso\n"
+    "Writes the list of every file in the directories named in VELSO.CFG in\n"
+    "the current directory:\n"
+    "  line 1  board name\n"
+    "  line 2  list file\n"
+    "  line 3  header file\n"
+    "  line 4  number of areas\n"
+    "then, for each area, a line with its directory and a line with its name.\n"
+    "Each directory's FILES.BBS gives the descriptions.\n"
+    "\n"
+    "Environment:\n"
+    "  DOS_DRIVE_X      host directory that stands for drive X: (X = A to Z)\n"
+    "  DOS_SCREEN_DUMP  file to receive the final screen (4,000 bytes)\n"
+    "  TZ               time zone of the file dates in the list\n"
+    "Exit code 0 after a full run, else the DOS error number of the failure.\n";
+constexpr std::string_view VERSION = "velso 1.4\n";
+
+struct VelsoRun {
+    listcore::ListRun list;
+    dos::TextFile config;  // open through the area loop, which reads on in it
+    dos::BoundedString<80> listFile;
+    dos::BoundedString<80> headerFile;
+    dos::BoundedString<5> areaCountText;
+};
+
+VelsoRun run;
+
+std::string buildTitleText() {
+    static constexpr auto CODES = listcore::encodeTitleText("VELSO v1.4 - Corvale Directory File List Maker");
+    static_assert(CODES.size() == 46);
+    return listcore::decodeTitleText(CODES);
+}
+
+// A text that is no number gives 0; only the low 16 bits count.
+std::int16_t toAreaCount(std::string_view text) {
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(dos::textToInteger(text).value));
+}
+
+// Reads the next directory and name pair of the configuration into the
+// current area.
+void readArea(VelsoRun& state) {
+    dos::BoundedString<79> directory;
+    dos::readLine(state.config, directory);
+    listcore::CurrentArea& area = state.list.area;
+    area.descriptionFile = listcore::joinDosPath(directory, "FILES.BBS");
+    area.searchPattern = listcore::joinDosPath(directory, "*.*");
+    dos::readLine(state.config, area.name);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (const auto exitCode = listcore::answerInformationArguments(argc, argv, USAGE, VERSION)) return *exitCode;
+
+    dos::startRuntime("velso");
+    dos::startConsole();
+    run.list.program = &VELSO_PROGRAM;
+    run.list.titleText = buildTitleText();
+    dos::clearScreen();
+
+    dos::openForReading(run.config, "VELSO.CFG");
+    dos::readLine(run.config, run.list.bbsName);
+    dos::readLine(run.config, run.listFile);
+    dos::readLine(run.config, run.headerFile);
+    dos::readLine(run.config, run.areaCountText);
+    dos::createForWriting(run.list.listFile, run.listFile, dos::WriteTarget::replaceOnClose);
+    dos::TextFile header;
+    dos::openForReading(header, run.headerFile);
+    listcore::drawProgressFrame(run.list.titleText);
+    listcore::showStatusText(20, listcore::STATUS_HEADER);
+    listcore::copyHeaderLines(header, run.list.listFile);
+    dos::closeFile(header);
+
+    const std::int16_t areaCount = toAreaCount(run.areaCountText);
+    listcore::showAreaCount(areaCount);
+    for (int i = 1; i <= areaCount; ++i) {
+        listcore::showAreaNumber(i);
+        readArea(run);
+        listcore::showAreaName(run.list.area.name);
+        listcore::listCurrentArea(run.list);
+    }
+    dos::closeFile(run.config);
+
+    listcore::writeClosingLines(run.list);
+    dos::closeFile(run.list.listFile);
+    listcore::endRun(VELSO_PROGRAM);
+    dos::endProgram(0);
+}
