@@ -146,8 +146,6 @@ void put(TextFile& file, std::string_view bytes, std::source_location where) {
             return;
         }
     }
-    // An empty view may carry no pointer at all, which memcpy must not get.
-    if (bytes.empty()) return;
     std::memcpy(file.buffer.data() + file.position, bytes.data(), bytes.size());
     file.position += bytes.size();
 }
