@@ -1,8 +1,8 @@
 #include "listcore/description_index.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
-#include <numeric>
 
 #include "runtime/heap.h"
 
@@ -34,13 +34,35 @@ void storeDescriptionLine(DescriptionIndex& index, std::string_view text) {
     index.lines.push_back(new (block) DescriptionLine(text));
 }
 
+namespace {
+
+// The first eight bytes of a line as a big-endian number, zero-padded. Keys
+// order like the texts they start, so most comparisons of the sort never
+// touch the lines themselves; equal keys fall back to the whole text.
+std::uint64_t leadingKey(std::string_view text) {
+    unsigned char bytes[8] = {};
+    if (!text.empty()) std::memcpy(bytes, text.data(), std::min(sizeof bytes, text.size()));
+    std::uint64_t key = 0;
+    for (const unsigned char byte : bytes) key = (key << 8) | byte;
+    return key;
+}
+
+}  // namespace
+
 void buildDescriptionLookup(DescriptionIndex& index) {
-    index.byText.resize(index.lines.size());
-    std::iota(index.byText.begin(), index.byText.end(), 0u);
-    std::sort(index.byText.begin(), index.byText.end(), [&](std::uint32_t a, std::uint32_t b) {
-        const int order = dos::compareBytes(lineText(index, a), lineText(index, b));
-        return order != 0 ? order < 0 : a < b;
-    });
+    const auto lineCount = static_cast<std::uint32_t>(index.lines.size());
+    index.sortKeys.resize(lineCount);
+    for (std::uint32_t line = 0; line < lineCount; ++line) {
+        index.sortKeys[line] = {leadingKey(lineText(index, line)), line};
+    }
+    std::sort(index.sortKeys.begin(), index.sortKeys.end(),
+              [&](const DescriptionIndex::SortKey& a, const DescriptionIndex::SortKey& b) {
+                  if (a.key != b.key) return a.key < b.key;
+                  const int order = dos::compareBytes(lineText(index, a.line), lineText(index, b.line));
+                  return order != 0 ? order < 0 : a.line < b.line;
+              });
+    index.byText.resize(lineCount);
+    for (std::uint32_t i = 0; i < lineCount; ++i) index.byText[i] = index.sortKeys[i].line;
 }
 
 void loadDescriptions(DescriptionIndex& index, std::string_view path) {

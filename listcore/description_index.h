@@ -36,6 +36,12 @@ struct DescriptionIndex {
     // Line numbers ordered by their text (then by line number): the lines
     // that start with a given name form one range of it.
     std::vector<std::uint32_t> byText;
+    // Working space of the sort that builds byText, kept between areas.
+    struct SortKey {
+        std::uint64_t key;
+        std::uint32_t line;
+    };
+    std::vector<SortKey> sortKeys;
     // Working space of one lookup, kept to avoid an allocation per file.
     std::vector<std::uint32_t> candidates;
     std::vector<DescriptionMatch> matches;
