@@ -1,6 +1,6 @@
 // promo: the maker's promotional screen.
 
-#include <iostream>
+#include <cstdio>
 #include <string_view>
 
 #include "promo/promo.h"
@@ -24,20 +24,22 @@ constexpr std::string_view USAGE =
     "  DOS_VGA_DUMP=FILE     write the frame buffer and palette (64,768 bytes) to\n"
     "                        FILE each time graphics mode is left\n";
 
+// Writes the answer to --help or --version; a write that fails (a full disk,
+// a closed pipe) gives exit code 1, so that a script does not take a missing
+// answer for one.
+int printAll(std::string_view text) {
+    const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+    return std::fflush(stdout) == 0 && written ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     // Other arguments are ignored, as the DOS program did.
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
-        if (argument == "--help") {
-            std::cout << USAGE;
-            return 0;
-        }
-        if (argument == "--version") {
-            std::cout << "promo " << PROMO_VERSION << "\n";
-            return 0;
-        }
+        if (argument == "--help") return printAll(USAGE);
+        if (argument == "--version") return printAll("promo " PROMO_VERSION "\n");
     }
     dos::startRuntime("promo");
     promo::runPromo();

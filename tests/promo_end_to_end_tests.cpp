@@ -160,6 +160,11 @@ TEST_F(ProgramRun, HelpAndVersionTouchNothing) {
     EXPECT_EQ(run("DOS_SCREEN_DUMP=screen.bin \"$PROMO\" --version > out < /dev/null"), 0);
     EXPECT_EQ(file("out").rfind("promo ", 0), 0u);
     EXPECT_FALSE(fs::exists(directory / "screen.bin"));
+    // An answer that cannot be written is no success.
+    if (fs::exists("/dev/full")) {
+        EXPECT_EQ(run("\"$PROMO\" --help > /dev/full 2> err < /dev/null"), 1);
+        EXPECT_EQ(run("\"$PROMO\" --version > /dev/full 2> err < /dev/null"), 1);
+    }
 }
 
 }  // namespace
