@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "promo/promo.h"
 #include "runtime/console.h"
@@ -235,6 +236,95 @@ TEST_F(GraphicsScreen, TheEighteenTextsStayClearOfTheBandAndInsideTheScreen) {
     // The large initials: 'C' of the drawn font starts two glyph columns in.
     EXPECT_EQ(firstColumnIn(1, 48, 5), 39);  // the left bars come first
     EXPECT_EQ(pixel(89 + 12, 1), 5);
+}
+
+// Each text as the screen shows it after the run's lettering step: its place,
+// scale and colour, its length and leading spaces read off the pixels, the
+// quoted texts compared with a fresh drawing of their words.
+struct PlacedText {
+    int number, x, y, scale;
+    std::uint8_t colour;
+    int length, leadingSpaces;
+    const char* words;  // the exact text where it is fixed, else nullptr
+};
+
+TEST_F(GraphicsScreen, EachTextKeepsItsPlaceScaleColourAndLength) {
+    const PlacedText texts[] = {
+        {1, 90, 2, 6, 5, 3, 0, "CPS"},
+        {2, 40, 9, 1, 5, 5, 0, "\xF0\xF0\xF0\xF0\xF0"},
+        {3, 40, 21, 1, 5, 5, 0, "\xF0\xF0\xF0\xF0\xF0"},
+        {4, 40, 33, 1, 5, 5, 0, "\xF0\xF0\xF0\xF0\xF0"},
+        {5, 239, 9, 1, 5, 5, 0, "\xF0\xF0\xF0\xF0\xF0"},
+        {6, 239, 21, 1, 5, 5, 0, "\xF0\xF0\xF0\xF0\xF0"},
+        {7, 239, 33, 1, 5, 5, 0, "\xF0\xF0\xF0\xF0\xF0"},
+        {8, 40, 9, 1, 6, 26, 4, "    Corvale Program Studio"},
+        {9, 40, 19, 1, 6, 30, 0, nullptr},
+        {10, 40, 29, 1, 6, 22, 7, nullptr},
+        {11, 4, 120, 1, 6, 38, 0, "The Corvale Program Studio Support BBS"},
+        {12, 4, 130, 1, 7, 28, 11, nullptr},
+        {13, 4, 140, 1, 7, 38, 0, nullptr},
+        {14, 4, 150, 1, 5, 38, 0, nullptr},
+        {15, 4, 160, 1, 5, 38, 0, nullptr},
+        {16, 4, 170, 1, 5, 38, 0, nullptr},
+        {17, 4, 180, 1, 5, 38, 0, nullptr},
+        {18, 16, 190, 1, 6, 35, 0, nullptr},
+    };
+    drawAllLettering();
+    const std::vector<std::uint8_t> drawn(dos::frameBufferSegment().begin(), dos::frameBufferSegment().begin() + 64000);
+    const auto inBox = [](const PlacedText& t, int x, int y) {
+        return x >= t.x - 1 && x < t.x - 1 + 8 * t.scale * t.length && y >= t.y - 1 && y < t.y - 1 + 8 * t.scale;
+    };
+    for (const PlacedText& t : texts) {
+        const std::string label = "text " + std::to_string(t.number);
+        if (t.words != nullptr) {
+            // Every pixel of the words drawn alone is lit: in the text's colour,
+            // or in that of a later text drawn over it.
+            std::fill_n(dos::frameBufferSegment().begin(), 64000, 0);
+            drawLettering(static_cast<std::int16_t>(t.x), static_cast<std::int16_t>(t.y),
+                          static_cast<std::int16_t>(t.scale), t.colour, dos::BoundedString<255>(t.words));
+            for (int n = 0; n < 64000; ++n) {
+                if (dos::frameBufferSegment()[n] == 0) continue;
+                bool overdrawn = false;
+                for (const PlacedText& later : texts) {
+                    if (later.number > t.number && inBox(later, n % 320, n / 320) && drawn[n] == later.colour) {
+                        overdrawn = true;
+                    }
+                }
+                ASSERT_TRUE(drawn[n] == t.colour || overdrawn) << label << ", offset " << n;
+            }
+        }
+        if (t.number < 9 || t.number == 11) continue;
+        // No other text of the free texts' colour shares their rows; below the
+        // band no text of any colour does. The first pixel of the colour falls
+        // in the first glyph after the leading spaces, the last in the last glyph;
+        // the top row of the letters is the text's row.
+        int first = 320, last = -1, top = 200;
+        for (int y = t.y - 1; y < t.y + 7; ++y) {
+            for (int x = 0; x < 320; ++x) {
+                if (drawn[320 * y + x] == 0) continue;
+                if (t.number >= 11) {
+                    EXPECT_EQ(drawn[320 * y + x], t.colour) << label << ", column " << x << ", row " << y;
+                } else if (drawn[320 * y + x] != t.colour) {
+                    continue;
+                }
+                first = std::min(first, x);
+                last = std::max(last, x);
+                top = std::min(top, y);
+            }
+        }
+        EXPECT_EQ(top, t.y - 1) << label;
+        EXPECT_EQ((first - (t.x - 1)) / 8, t.leadingSpaces) << label;
+        EXPECT_EQ((last - (t.x - 1)) / 8, t.length - 1) << label;
+    }
+    // Nothing is lit outside the eighteen texts, or in another colour.
+    for (int n = 0; n < 64000; ++n) {
+        if (drawn[n] == 0) continue;
+        bool explained = false;
+        for (const PlacedText& t : texts) {
+            if (inBox(t, n % 320, n / 320) && drawn[n] == t.colour) explained = true;
+        }
+        ASSERT_TRUE(explained) << "offset " << n << " colour " << int{drawn[n]};
+    }
 }
 
 // Closing screen -----------------------------------------------------------
