@@ -359,6 +359,48 @@ TEST(ClosingScreen, CellsAndAttributesAsLaidOut) {
         EXPECT_EQ(cell.character, c.character) << "column " << c.column << ", row " << c.row;
         EXPECT_EQ(cell.attribute, c.attribute) << "column " << c.column << ", row " << c.row;
     }
+    // The frame of the image, every cell of it: pillars, shading, lattice, box.
+    const auto expectCell = [](int column, int row, std::uint8_t character, std::uint8_t attribute) {
+        const dos::ScreenCell cell = dos::screenCell(column, row);
+        EXPECT_TRUE(cell.character == character && cell.attribute == attribute)
+            << "column " << column << ", row " << row << ": " << int{cell.character} << "/" << int{cell.attribute};
+    };
+    for (const int left : {15, 30, 46, 62}) {
+        for (const int row : {1, 2, 18, 19}) {
+            expectCell(left, row, 219, 0x5D);
+            for (int column = left + 1; column <= left + 3; ++column) expectCell(column, row, ' ', 0x5D);
+            expectCell(left + 4, row, 219, 0x58);
+        }
+        for (const int row : {3, 4, 16, 17}) {
+            const std::uint8_t shades[] = {178, 177, 177, 177, 176};
+            for (int k = 0; k < 5; ++k) expectCell(left + k, row, shades[k], 0x08);
+        }
+    }
+    for (int row = 5; row <= 15; ++row) {
+        expectCell(15, row, 178, 0x08);
+        expectCell(16, row, 177, 0x08);
+        expectCell(65, row, 177, 0x08);
+        expectCell(66, row, 176, 0x08);
+    }
+    for (int row = 3; row <= 17; ++row) {
+        for (int column = 8; column <= 13; ++column) expectCell(column, row, 197, 0x08);
+        for (int column = 68; column <= 73; ++column) expectCell(column, row, 197, 0x08);
+    }
+    for (const int row : {2, 18}) {
+        for (int column = 8; column <= 73; ++column) {
+            const bool pillar = (column >= 15 && column <= 19) || (column >= 30 && column <= 34) ||
+                                (column >= 46 && column <= 50) || (column >= 62 && column <= 66);
+            if (!pillar) expectCell(column, row, 197, 0x08);
+        }
+    }
+    for (int column = 19; column <= 62; ++column) {
+        expectCell(column, 5, 196, 0x0F);
+        expectCell(column, 15, 196, 0x08);
+    }
+    for (int row = 6; row <= 14; ++row) {
+        expectCell(18, row, 179, 0x0F);
+        expectCell(63, row, 179, 0x08);
+    }
     // The text lines inside the box, in their colours.
     const std::pair<int, std::uint8_t> textRows[] = {{6, 0x0D}, {7, 0x0D}, {8, 0x09}, {9, 0x0B}, {10, 0x0D},
                                                      {11, 0x0D}, {12, 0x09}, {13, 0x0B}, {14, 0x0B}};
