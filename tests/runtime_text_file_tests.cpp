@@ -88,6 +88,7 @@ TEST_F(TextFiles, ReadsLinesEndedByCrCrLfOrLfUpToCtrlZ) {
         {"\x1A", 80, {}},
         {"", 80, {}},
         {"abcdef\r\nxy", 3, {"abc", "xy"}},
+        {"abcdef\x1A" "gh\r\nxy", 3, {"abc"}},  // a Ctrl-Z in the dropped rest of a line still ends the text
         {"abc\r\n", 0, {""}},
         {std::string("\x80\xB0\xDB\t\x00z\r\n", 8), 80, {std::string("\x80\xB0\xDB\t\x00z", 6)}},
         {longLine + "\r\ny", 255, {std::string(255, 'x'), "y"}},

@@ -182,6 +182,30 @@ TEST(VelsoRun, CutsLongDirectoryLinesAtTheirBounds) {
                                 closingLines("3", "1"));
 }
 
+// Host names that are not 8.3 are listed whole: one of 13 characters meets
+// the size field without a space, a longer one pushes the line right, and
+// both take their description from column 14 of the stored line like any
+// other. A lower-case 8.3 name is listed, and looked up, in upper case.
+TEST(VelsoRun, ListsHostNamesThatAreNot8Point3Whole) {
+    Board board;
+    board.config("1", {"C:\\FILES\\LONG", "Long Names"});
+    board.file("HEADER.TXT", "");
+    board.file("FILES/LONG/FILES.BBS",
+               "Release-Notes What changed\r\n"
+               "driver-pack-2024.zip Drivers for 2024\r\n"
+               "README.TXT   Read me\r\n");
+    board.datedFile("FILES/LONG/Release-Notes", std::string(100, 'r'), 2020, 1, 2);
+    board.datedFile("FILES/LONG/driver-pack-2024.zip", std::string(3000, 'd'), 2021, 3, 4);
+    board.datedFile("FILES/LONG/readme.txt", "x", 2022, 5, 6);
+    const RunResult result = board.run();
+    ASSERT_EQ(result.exitCode, 0) << result.standardError;
+    EXPECT_EQ(board.list(), banner("Corvale Point", "Long Names") +
+                                "README.TXT     1k  May  6 2022  Read me\r\n"
+                                "Release-Notes  1k  Jan  2 2020   What changed\r\n"
+                                "driver-pack-2024.zip  3k  Mar  4 2021  024.zip Drivers for 2024\r\n" +
+                                summary("4", "4") + closingLines("3", "4"));
+}
+
 TEST(VelsoRun, AnswersHelpAndVersionWithoutTouchingAnyFile) {
     Board board;
     buildMainBoard(board);
