@@ -34,11 +34,13 @@ constexpr int ERROR_NOT_OPEN_FOR_OUTPUT = 105;
 
 void requireMode(const TextFile& file, TextFile::Mode mode, std::source_location where) {
     if (file.mode == mode) return;
-    if (file.mode == TextFile::Mode::closed) runtimeError(ERROR_FILE_NOT_OPEN, file.name + ": file is not open", where);
-    if (mode == TextFile::Mode::reading) {
-        runtimeError(ERROR_NOT_OPEN_FOR_INPUT, file.name + ": file is not open for reading", where);
+    if (file.mode == TextFile::Mode::closed) {
+        runtimeError(ERROR_FILE_NOT_OPEN, detail::fileDetail(file.name, "file is not open"), where);
     }
-    runtimeError(ERROR_NOT_OPEN_FOR_OUTPUT, file.name + ": file is not open for writing", where);
+    if (mode == TextFile::Mode::reading) {
+        runtimeError(ERROR_NOT_OPEN_FOR_INPUT, detail::fileDetail(file.name, "file is not open for reading"), where);
+    }
+    runtimeError(ERROR_NOT_OPEN_FOR_OUTPUT, detail::fileDetail(file.name, "file is not open for writing"), where);
 }
 
 // --- Unfinished replaceOnClose files, removed at every exit -----------------
@@ -105,7 +107,8 @@ int openTemporaryBeside(TextFile& file, const std::string& finalPath, std::sourc
             if (!rememberUnfinished(candidate)) {
                 hostCalls().close(handle);
                 unlink(candidate.c_str());
-                runtimeError(ERROR_TOO_MANY_OPEN_FILES, file.name + ": too many files being replaced at once", where);
+                runtimeError(ERROR_TOO_MANY_OPEN_FILES,
+                             detail::fileDetail(file.name, "too many files being replaced at once"), where);
             }
             file.tempPath = std::move(candidate);
             return handle;
@@ -262,7 +265,9 @@ void createForWriting(TextFile& file, std::string_view dosPath, WriteTarget targ
 }
 
 void closeFile(TextFile& file, std::source_location where) {
-    if (file.mode == TextFile::Mode::closed) runtimeError(ERROR_FILE_NOT_OPEN, file.name + ": file is not open", where);
+    if (file.mode == TextFile::Mode::closed) {
+        runtimeError(ERROR_FILE_NOT_OPEN, detail::fileDetail(file.name, "file is not open"), where);
+    }
     if (file.mode == TextFile::Mode::reading) {
         hostCalls().close(file.handle);
         file.handle = -1;

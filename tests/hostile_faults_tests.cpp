@@ -96,6 +96,17 @@ TEST(FaultTest, FullFileSystemStopsTheOverviewWith101AndKeepsThePreviousOverview
     EXPECT_NE(readBytes(board.root / "out" / "FILES.LST").find("DOOM.ZIP"), std::string::npos);
 }
 
+TEST(FaultTest, EmptyListFileLineStopsWith2AndSaysTheNameIsEmpty) {
+    Board board;
+    const PreviousOutput before = previousRun(board);
+    board.writeConfig("", "out\\OVERVIEW");
+    const RunResult result = board.run();
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_NE(result.errors.find("\nvelda: (empty file name): No such file or directory\n"), std::string::npos)
+        << result.errors;
+    expectUntouched(board.root / "out", before);
+}
+
 TEST(FaultTest, ReadOnlyListDirectoryStopsWith5BeforeAnythingIsWritten) {
     Board board;
     TmpfsMount disk(board.root / "out", "size=1m");

@@ -179,6 +179,10 @@ TEST_F(TextFiles, OpenFailuresReportTheDosErrorAndTheHostReason) {
     EXPECT_EXIT(dos::createForWriting(file, "T:\\SUB"), ExitedWithCode(5), "T:\\\\SUB: Is a directory");
     EXPECT_EXIT(dos::createForWriting(file, "T:\\NODIR\\LIST.TXT"), ExitedWithCode(3), "No such file or directory");
     EXPECT_EXIT(dos::createForWriting(file, "U:LIST.TXT"), ExitedWithCode(3), "drive U: is not mapped");
+    // An empty line of a configuration gives an empty name; the detail says so.
+    EXPECT_EXIT(dos::openForReading(file, ""), ExitedWithCode(2), "\n.*: \\(empty file name\\): No such file");
+    EXPECT_EXIT(dos::createForWriting(file, "", dos::WriteTarget::replaceOnClose), ExitedWithCode(2),
+                "\n.*: \\(empty file name\\): No such file");
 }
 
 int openDenied(const char*, int, unsigned) {
