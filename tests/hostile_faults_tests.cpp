@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/statvfs.h>
+
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "hostile_support.h"
 
@@ -94,6 +98,35 @@ TEST(FaultTest, FullFileSystemStopsTheOverviewWith101AndKeepsThePreviousOverview
     EXPECT_EQ(readBytes(board.root / "ov" / "OVERVIEW.asc"), plain);
     // The list was finished before the overview began, and is today's.
     EXPECT_NE(readBytes(board.root / "out" / "FILES.LST").find("DOOM.ZIP"), std::string::npos);
+}
+
+TEST(FaultTest, FullFileSystemClosingThePlainOverviewKeepsYesterdaysPair) {
+    Board board;
+    TmpfsMount disk(board.root / "ov", "size=64k");
+    if (!disk.mounted) GTEST_SKIP() << "needs root and tmpfs mounts to make a full file system";
+    board.writeConfig("out\\FILES.LST", "ov\\OVERVIEW");
+    const RunResult first = board.run();
+    ASSERT_EQ(first.exitCode, 0) << first.errors;
+    const std::string ansi = readBytes(board.root / "ov" / "OVERVIEW.ans");
+    const std::string plain = readBytes(board.root / "ov" / "OVERVIEW.asc");
+    board.addArea("Games", "area2", {{"DOOM.ZIP", 5000}}, "DOOM.ZIP     shareware\r\n");
+    // Leave one page free: room for today's .ans, none for today's .asc.
+    struct statvfs space {};
+    ASSERT_EQ(::statvfs((board.root / "ov").c_str(), &space), 0);
+    const std::size_t page = space.f_frsize;
+    writeBytes(board.root / "ov" / "filler", std::string((space.f_bavail - 1) * page, 'f'));
+    ASSERT_EQ(::statvfs((board.root / "ov").c_str(), &space), 0);
+    ASSERT_EQ(space.f_bavail, 1u);
+    ASSERT_LE(ansi.size() + 100, page);
+
+    const RunResult result = board.run();
+    expectStop(result, 101, "OVERVIEW.asc", "No space left on device");
+    EXPECT_EQ(readBytes(board.root / "ov" / "OVERVIEW.ans"), ansi);
+    EXPECT_EQ(readBytes(board.root / "ov" / "OVERVIEW.asc"), plain);
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(board.root / "ov")) left.push_back(entry.path().filename());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"OVERVIEW.ans", "OVERVIEW.asc", "filler"}));
 }
 
 TEST(FaultTest, EmptyListFileLineStopsWith2AndSaysTheNameIsEmpty) {
