@@ -11,6 +11,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
@@ -37,6 +38,8 @@ void readTerminal() {
     char bytes[65536];
     for (;;) {
         const ssize_t n = ::read(capture.master, bytes, sizeof bytes);
+        // The fuzzer's once-a-second timer signal may land on this thread.
+        if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return;
         std::lock_guard<std::mutex> guard(capture.lock);
         capture.received.append(bytes, static_cast<std::size_t>(n));
