@@ -71,7 +71,16 @@ void startOnPseudoTerminal() {
 
 // Everything the terminal received up to a marker written after the frame.
 std::string takeOutputThrough(const std::string& marker) {
-    [[maybe_unused]] const ssize_t written = ::write(STDOUT_FILENO, marker.data(), marker.size());
+    // A full terminal buffer blocks the write, and the fuzzer's timer signal
+    // may then cut it short.
+    for (std::size_t done = 0; done < marker.size();) {
+        const ssize_t written = ::write(STDOUT_FILENO, marker.data() + done, marker.size() - done);
+        if (written < 0 && errno != EINTR) {
+            std::perror("terminal marker");
+            std::abort();
+        }
+        if (written > 0) done += static_cast<std::size_t>(written);
+    }
     std::unique_lock<std::mutex> guard(capture.lock);
     std::size_t at = std::string::npos;
     capture.arrived.wait(guard, [&] { return (at = capture.received.find(marker)) != std::string::npos; });
