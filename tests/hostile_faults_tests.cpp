@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "hostile_support.h"
@@ -57,6 +58,18 @@ PreviousOutput previousRun(Board& board) {
     return PreviousOutput::of(board.root / "out");
 }
 
+// Makes yesterday's overview in the board's directory overviewDirectory,
+// then changes the board so that today's would differ. Returns the .ans and
+// .asc bytes.
+std::pair<std::string, std::string> previousOverviewIn(Board& board, const std::string& overviewDirectory) {
+    board.writeConfig("out\\FILES.LST", overviewDirectory + "\\OVERVIEW");
+    const RunResult first = board.run();
+    EXPECT_EQ(first.exitCode, 0) << first.errors;
+    board.addArea("Games", "area2", {{"DOOM.ZIP", 5000}}, "DOOM.ZIP     shareware\r\n");
+    return {readBytes(board.root / overviewDirectory / "OVERVIEW.ans"),
+            readBytes(board.root / overviewDirectory / "OVERVIEW.asc")};
+}
+
 TEST(FaultTest, FullFileSystemStopsTheListWith101AndKeepsThePreviousOutput) {
     Board board;
     TmpfsMount disk(board.root / "out", "size=64k");
@@ -80,12 +93,7 @@ TEST(FaultTest, FullFileSystemStopsTheOverviewWith101AndKeepsThePreviousOverview
     Board board;
     TmpfsMount disk(board.root / "ov", "size=64k");
     if (!disk.mounted) GTEST_SKIP() << "needs root and tmpfs mounts to make a full file system";
-    board.writeConfig("out\\FILES.LST", "ov\\OVERVIEW");
-    const RunResult first = board.run();
-    ASSERT_EQ(first.exitCode, 0) << first.errors;
-    const std::string ansi = readBytes(board.root / "ov" / "OVERVIEW.ans");
-    const std::string plain = readBytes(board.root / "ov" / "OVERVIEW.asc");
-    board.addArea("Games", "area2", {{"DOOM.ZIP", 5000}}, "DOOM.ZIP     shareware\r\n");
+    const auto [ansi, plain] = previousOverviewIn(board, "ov");
     // Fill what is left of the small disk.
     {
         std::ofstream filler(board.root / "ov" / "filler", std::ios::binary);
@@ -104,12 +112,7 @@ TEST(FaultTest, FullFileSystemClosingThePlainOverviewKeepsYesterdaysPair) {
     Board board;
     TmpfsMount disk(board.root / "ov", "size=64k");
     if (!disk.mounted) GTEST_SKIP() << "needs root and tmpfs mounts to make a full file system";
-    board.writeConfig("out\\FILES.LST", "ov\\OVERVIEW");
-    const RunResult first = board.run();
-    ASSERT_EQ(first.exitCode, 0) << first.errors;
-    const std::string ansi = readBytes(board.root / "ov" / "OVERVIEW.ans");
-    const std::string plain = readBytes(board.root / "ov" / "OVERVIEW.asc");
-    board.addArea("Games", "area2", {{"DOOM.ZIP", 5000}}, "DOOM.ZIP     shareware\r\n");
+    const auto [ansi, plain] = previousOverviewIn(board, "ov");
     // Leave one page free: room for today's .ans, none for today's .asc.
     struct statvfs space {};
     ASSERT_EQ(::statvfs((board.root / "ov").c_str(), &space), 0);
