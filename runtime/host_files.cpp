@@ -11,13 +11,20 @@
 
 namespace dos::detail {
 
+std::string fileDetail(std::string_view name, std::string_view reason) {
+    std::string detail(name.empty() ? std::string_view("(empty file name)") : name);
+    detail += ": ";
+    detail += reason;
+    return detail;
+}
+
 void failWithErrno(const std::string& name, int hostErrno, bool writing, std::source_location where) {
-    runtimeError(dosErrorFromErrno(hostErrno, writing), name + ": " + std::strerror(hostErrno), where);
+    runtimeError(dosErrorFromErrno(hostErrno, writing), fileDetail(name, std::strerror(hostErrno)), where);
 }
 
 HostPath resolveOrFail(const std::string& name, std::string_view dosPath, std::source_location where) {
     HostPath resolved = resolveDosPath(dosPath);
-    if (resolved.dosError != 0) runtimeError(resolved.dosError, name + ": " + pathFailureReason(resolved), where);
+    if (resolved.dosError != 0) runtimeError(resolved.dosError, fileDetail(name, pathFailureReason(resolved)), where);
     return resolved;
 }
 

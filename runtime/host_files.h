@@ -11,6 +11,10 @@
 
 namespace dos::detail {
 
+// The detail line of a failure with a file: "<name>: <reason>", the name
+// shown as "(empty file name)" when the program gave an empty one.
+std::string fileDetail(std::string_view name, std::string_view reason);
+
 // Ends the program with the DOS error for hostErrno and the detail line
 // "<name>: <host reason>".
 [[noreturn]] void failWithErrno(const std::string& name, int hostErrno, bool writing, std::source_location where);

@@ -19,7 +19,7 @@ constexpr int ERROR_FILE_NOT_OPEN = 103;
 }
 
 void requireOpen(const RecordFile& file, std::source_location where) {
-    if (file.handle < 0) runtimeError(ERROR_FILE_NOT_OPEN, file.name + ": file is not open", where);
+    if (file.handle < 0) runtimeError(ERROR_FILE_NOT_OPEN, detail::fileDetail(file.name, "file is not open"), where);
 }
 
 // The size now: another program may be writing the file while it is read.
@@ -63,8 +63,8 @@ void readRecord(RecordFile& file, void* dest, std::source_location where) {
         }
         if (count == 0) {
             runtimeError(ERROR_DISK_READ,
-                         file.name + ": the file ends inside a record (" + std::to_string(got) + " of " +
-                             std::to_string(file.recordSize) + " bytes)",
+                         detail::fileDetail(file.name, "the file ends inside a record (" + std::to_string(got) +
+                                                           " of " + std::to_string(file.recordSize) + " bytes)"),
                          where);
         }
         got += static_cast<std::size_t>(count);

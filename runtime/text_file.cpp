@@ -34,11 +34,13 @@ constexpr int ERROR_NOT_OPEN_FOR_OUTPUT = 105;
 
 void requireMode(const TextFile& file, TextFile::Mode mode, std::source_location where) {
     if (file.mode == mode) return;
-    if (file.mode == TextFile::Mode::closed) runtimeError(ERROR_FILE_NOT_OPEN, file.name + ": file is not open", where);
-    if (mode == TextFile::Mode::reading) {
-        runtimeError(ERROR_NOT_OPEN_FOR_INPUT, file.name + ": file is not open for reading", where);
+    if (file.mode == TextFile::Mode::closed) {
+        runtimeError(ERROR_FILE_NOT_OPEN, detail::fileDetail(file.name, "file is not open"), where);
     }
-    runtimeError(ERROR_NOT_OPEN_FOR_OUTPUT, file.name + ": file is not open for writing", where);
+    if (mode == TextFile::Mode::reading) {
+        runtimeError(ERROR_NOT_OPEN_FOR_INPUT, detail::fileDetail(file.name, "file is not open for reading"), where);
+    }
+    runtimeError(ERROR_NOT_OPEN_FOR_OUTPUT, detail::fileDetail(file.name, "file is not open for writing"), where);
 }
 
 // --- Unfinished replaceOnClose files, removed at every exit -----------------
@@ -105,7 +107,8 @@ int openTemporaryBeside(TextFile& file, const std::string& finalPath, std::sourc
             if (!rememberUnfinished(candidate)) {
                 hostCalls().close(handle);
                 unlink(candidate.c_str());
-                runtimeError(ERROR_TOO_MANY_OPEN_FILES, file.name + ": too many files being replaced at once", where);
+                runtimeError(ERROR_TOO_MANY_OPEN_FILES,
+                             detail::fileDetail(file.name, "too many files being replaced at once"), where);
             }
             file.tempPath = std::move(candidate);
             return handle;
@@ -202,10 +205,10 @@ void resetState(TextFile& file, std::string_view dosPath) {
 }
 
 // A file opened again without being closed first: let the old handle go
-// (an unfinished replacement is dropped, as it was never closed).
+// (an unfinished replacement is dropped, as it was never closed, and so is
+// one closed but never committed).
 void abandonOpenFile(TextFile& file) {
-    if (file.mode == TextFile::Mode::closed) return;
-    hostCalls().close(file.handle);
+    if (file.mode != TextFile::Mode::closed) hostCalls().close(file.handle);
     if (!file.tempPath.empty()) {
         unlink(file.tempPath.c_str());
         forgetUnfinished(file.tempPath);
@@ -261,8 +264,10 @@ void createForWriting(TextFile& file, std::string_view dosPath, WriteTarget targ
     file.mode = TextFile::Mode::writing;
 }
 
-void closeFile(TextFile& file, std::source_location where) {
-    if (file.mode == TextFile::Mode::closed) runtimeError(ERROR_FILE_NOT_OPEN, file.name + ": file is not open", where);
+void closeFileKeepingTarget(TextFile& file, std::source_location where) {
+    if (file.mode == TextFile::Mode::closed) {
+        runtimeError(ERROR_FILE_NOT_OPEN, detail::fileDetail(file.name, "file is not open"), where);
+    }
     if (file.mode == TextFile::Mode::reading) {
         hostCalls().close(file.handle);
         file.handle = -1;
@@ -275,21 +280,30 @@ void closeFile(TextFile& file, std::source_location where) {
     file.handle = -1;
     file.mode = TextFile::Mode::closed;
     if (hostCalls().close(handle) != 0) failWithErrno(file, errno, true, where);
-    if (file.tempPath.empty()) return;
+}
 
-    if (hostCalls().rename(file.tempPath.c_str(), file.hostPath.c_str()) != 0) {
-        failWithErrno(file, errno, true, where);
+void commitReplacements(std::initializer_list<TextFile*> files, std::source_location where) {
+    for (TextFile* file : files) {
+        if (file->mode != TextFile::Mode::closed || file->tempPath.empty()) continue;
+        if (hostCalls().rename(file->tempPath.c_str(), file->hostPath.c_str()) != 0) {
+            failWithErrno(*file, errno, true, where);
+        }
+        forgetUnfinished(file->tempPath);
+        file->tempPath.clear();
+        // Make the rename itself durable; a failure here loses nothing written.
+        const std::size_t slash = file->hostPath.rfind('/');
+        const std::string directory = slash == std::string::npos ? "." : file->hostPath.substr(0, slash + 1);
+        const int directoryHandle = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (directoryHandle >= 0) {
+            fsync(directoryHandle);
+            close(directoryHandle);
+        }
     }
-    forgetUnfinished(file.tempPath);
-    file.tempPath.clear();
-    // Make the rename itself durable; a failure here loses nothing written.
-    const std::size_t slash = file.hostPath.rfind('/');
-    const std::string directory = slash == std::string::npos ? "." : file.hostPath.substr(0, slash + 1);
-    const int directoryHandle = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (directoryHandle >= 0) {
-        fsync(directoryHandle);
-        close(directoryHandle);
-    }
+}
+
+void closeFile(TextFile& file, std::source_location where) {
+    closeFileKeepingTarget(file, where);
+    commitReplacements({&file}, where);
 }
 
 bool atEndOfFile(TextFile& file, std::source_location where) {

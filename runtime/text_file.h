@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <source_location>
 #include <string>
 #include <string_view>
@@ -54,6 +55,15 @@ void createForWriting(TextFile& file, std::string_view dosPath, WriteTarget targ
 // Closing a file that is not open is runtime error 103; reading a file not
 // open for reading 104, writing one not open for writing 105.
 void closeFile(TextFile& file, std::source_location where = std::source_location::current());
+// Closes the file as closeFile does (flushed, synced, with the same errors),
+// but a replaceOnClose file stays beside its target until commitReplacements;
+// a run that ends before that leaves the target untouched. For files that
+// must replace their targets together or not at all.
+void closeFileKeepingTarget(TextFile& file, std::source_location where = std::source_location::current());
+// Renames each file closed by closeFileKeepingTarget over its target, in the
+// order given; files with nothing pending are passed over.
+void commitReplacements(std::initializer_list<TextFile*> files,
+                        std::source_location where = std::source_location::current());
 
 // True at the physical end of the file and at a Ctrl-Z.
 bool atEndOfFile(TextFile& file, std::source_location where = std::source_location::current());

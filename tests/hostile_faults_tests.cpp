@@ -6,7 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/statvfs.h>
+
+#include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "hostile_support.h"
 
@@ -53,6 +58,18 @@ PreviousOutput previousRun(Board& board) {
     return PreviousOutput::of(board.root / "out");
 }
 
+// Makes yesterday's overview in the board's directory overviewDirectory,
+// then changes the board so that today's would differ. Returns the .ans and
+// .asc bytes.
+std::pair<std::string, std::string> previousOverviewIn(Board& board, const std::string& overviewDirectory) {
+    board.writeConfig("out\\FILES.LST", overviewDirectory + "\\OVERVIEW");
+    const RunResult first = board.run();
+    EXPECT_EQ(first.exitCode, 0) << first.errors;
+    board.addArea("Games", "area2", {{"DOOM.ZIP", 5000}}, "DOOM.ZIP     shareware\r\n");
+    return {readBytes(board.root / overviewDirectory / "OVERVIEW.ans"),
+            readBytes(board.root / overviewDirectory / "OVERVIEW.asc")};
+}
+
 TEST(FaultTest, FullFileSystemStopsTheListWith101AndKeepsThePreviousOutput) {
     Board board;
     TmpfsMount disk(board.root / "out", "size=64k");
@@ -76,12 +93,7 @@ TEST(FaultTest, FullFileSystemStopsTheOverviewWith101AndKeepsThePreviousOverview
     Board board;
     TmpfsMount disk(board.root / "ov", "size=64k");
     if (!disk.mounted) GTEST_SKIP() << "needs root and tmpfs mounts to make a full file system";
-    board.writeConfig("out\\FILES.LST", "ov\\OVERVIEW");
-    const RunResult first = board.run();
-    ASSERT_EQ(first.exitCode, 0) << first.errors;
-    const std::string ansi = readBytes(board.root / "ov" / "OVERVIEW.ans");
-    const std::string plain = readBytes(board.root / "ov" / "OVERVIEW.asc");
-    board.addArea("Games", "area2", {{"DOOM.ZIP", 5000}}, "DOOM.ZIP     shareware\r\n");
+    const auto [ansi, plain] = previousOverviewIn(board, "ov");
     // Fill what is left of the small disk.
     {
         std::ofstream filler(board.root / "ov" / "filler", std::ios::binary);
@@ -94,6 +106,41 @@ TEST(FaultTest, FullFileSystemStopsTheOverviewWith101AndKeepsThePreviousOverview
     EXPECT_EQ(readBytes(board.root / "ov" / "OVERVIEW.asc"), plain);
     // The list was finished before the overview began, and is today's.
     EXPECT_NE(readBytes(board.root / "out" / "FILES.LST").find("DOOM.ZIP"), std::string::npos);
+}
+
+TEST(FaultTest, FullFileSystemClosingThePlainOverviewKeepsYesterdaysPair) {
+    Board board;
+    TmpfsMount disk(board.root / "ov", "size=64k");
+    if (!disk.mounted) GTEST_SKIP() << "needs root and tmpfs mounts to make a full file system";
+    const auto [ansi, plain] = previousOverviewIn(board, "ov");
+    // Leave one page free: room for today's .ans, none for today's .asc.
+    struct statvfs space {};
+    ASSERT_EQ(::statvfs((board.root / "ov").c_str(), &space), 0);
+    const std::size_t page = space.f_frsize;
+    writeBytes(board.root / "ov" / "filler", std::string((space.f_bavail - 1) * page, 'f'));
+    ASSERT_EQ(::statvfs((board.root / "ov").c_str(), &space), 0);
+    ASSERT_EQ(space.f_bavail, 1u);
+    ASSERT_LE(ansi.size() + 100, page);
+
+    const RunResult result = board.run();
+    expectStop(result, 101, "OVERVIEW.asc", "No space left on device");
+    EXPECT_EQ(readBytes(board.root / "ov" / "OVERVIEW.ans"), ansi);
+    EXPECT_EQ(readBytes(board.root / "ov" / "OVERVIEW.asc"), plain);
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(board.root / "ov")) left.push_back(entry.path().filename());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"OVERVIEW.ans", "OVERVIEW.asc", "filler"}));
+}
+
+TEST(FaultTest, EmptyListFileLineStopsWith2AndSaysTheNameIsEmpty) {
+    Board board;
+    const PreviousOutput before = previousRun(board);
+    board.writeConfig("", "out\\OVERVIEW");
+    const RunResult result = board.run();
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_NE(result.errors.find("\nvelda: (empty file name): No such file or directory\n"), std::string::npos)
+        << result.errors;
+    expectUntouched(board.root / "out", before);
 }
 
 TEST(FaultTest, ReadOnlyListDirectoryStopsWith5BeforeAnythingIsWritten) {

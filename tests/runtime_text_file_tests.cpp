@@ -180,6 +180,10 @@ TEST_F(TextFiles, OpenFailuresReportTheDosErrorAndTheHostReason) {
     EXPECT_EXIT(dos::createForWriting(file, "T:\\SUB"), ExitedWithCode(5), "T:\\\\SUB: Is a directory");
     EXPECT_EXIT(dos::createForWriting(file, "T:\\NODIR\\LIST.TXT"), ExitedWithCode(3), "No such file or directory");
     EXPECT_EXIT(dos::createForWriting(file, "U:LIST.TXT"), ExitedWithCode(3), "drive U: is not mapped");
+    // An empty line of a configuration gives an empty name; the detail says so.
+    EXPECT_EXIT(dos::openForReading(file, ""), ExitedWithCode(2), "\n.*: \\(empty file name\\): No such file");
+    EXPECT_EXIT(dos::createForWriting(file, "", dos::WriteTarget::replaceOnClose), ExitedWithCode(2),
+                "\n.*: \\(empty file name\\): No such file");
 }
 
 int openDenied(const char*, int, unsigned) {
@@ -288,6 +292,52 @@ TEST_F(TextFiles, ReplaceOnCloseLeavesThePreviousFileWhenTheProgramDies) {
         ExitedWithCode(0), "");
     EXPECT_EQ(readBytes(target), "previous list");
     EXPECT_EQ(entriesOf(dir_.path()), std::vector<std::string>{"LIST.TXT"});
+}
+
+TEST_F(TextFiles, FilesClosedKeepingTheirTargetsReplaceThemOnlyWhenCommitted) {
+    writeBytes(dir_.path() / "A.TXT", "previous a");
+    writeBytes(dir_.path() / "B.TXT", "previous b");
+    const auto writePair = [](dos::TextFile& a, dos::TextFile& b) {
+        dos::createForWriting(a, "T:\\A.TXT", dos::WriteTarget::replaceOnClose);
+        dos::createForWriting(b, "T:\\B.TXT", dos::WriteTarget::replaceOnClose);
+        dos::writeText(a, "new a");
+        dos::writeText(b, "new b");
+    };
+    // The second file fails to close: neither target is replaced.
+    const auto secondCloseFails = [&] {
+        dos::TextFile a;
+        dos::TextFile b;
+        writePair(a, b);
+        dos::closeFileKeepingTarget(a);
+        dos::hostCalls().write = writeNoSpace;
+        dos::closeFileKeepingTarget(b);
+        dos::commitReplacements({&a, &b});
+    };
+    EXPECT_EXIT(secondCloseFails(), ExitedWithCode(101), "B\\.TXT: No space left on device");
+    // Both closed, the program ends before committing: the same.
+    const auto endsBeforeCommit = [&] {
+        dos::TextFile a;
+        dos::TextFile b;
+        writePair(a, b);
+        dos::closeFileKeepingTarget(a);
+        dos::closeFileKeepingTarget(b);
+        dos::endProgram(0);
+    };
+    EXPECT_EXIT(endsBeforeCommit(), ExitedWithCode(0), "");
+    EXPECT_EQ(readBytes(dir_.path() / "A.TXT"), "previous a");
+    EXPECT_EQ(readBytes(dir_.path() / "B.TXT"), "previous b");
+    EXPECT_EQ(entriesOf(dir_.path()), (std::vector<std::string>{"A.TXT", "B.TXT"}));
+
+    dos::TextFile a, b;
+    writePair(a, b);
+    dos::closeFileKeepingTarget(a);
+    dos::closeFileKeepingTarget(b);
+    EXPECT_EQ(readBytes(dir_.path() / "A.TXT"), "previous a");
+    dos::commitReplacements({&a, &b});
+    dos::commitReplacements({&a, &b});  // nothing left to do
+    EXPECT_EQ(readBytes(dir_.path() / "A.TXT"), "new a");
+    EXPECT_EQ(readBytes(dir_.path() / "B.TXT"), "new b");
+    EXPECT_EQ(entriesOf(dir_.path()), (std::vector<std::string>{"A.TXT", "B.TXT"}));
 }
 
 TEST_F(TextFiles, ReplaceOnCloseLeavesThePreviousFileWhenAJobIsKilled) {

@@ -14,10 +14,10 @@
 #include "runtime/console.h"
 #include "runtime/environment.h"
 #include "runtime/heap.h"
-#include "runtime/number_text.h"
 #include "runtime/process.h"
 #include "runtime/text_file.h"
 #include "velda/area_reader.h"
+#include "velda/config.h"
 #include "velda/overview.h"
 
 namespace {
@@ -48,17 +48,10 @@ constexpr std::string_view USAGE =
     "Exit code 0 after a full run, else the DOS error number of the failure.\n";
 constexpr std::string_view VERSION = "velda 1.4\n";
 
-struct VeldaConfig {
-    dos::BoundedString<80> listFile;
-    dos::BoundedString<80> headerFile;
-    dos::BoundedString<80> overviewBase;
-    dos::BoundedString<5> levelText;
-};
-
 // The run-wide state. Area records and their statistics live to the end.
 struct VeldaRun {
     listcore::ListRun list;
-    VeldaConfig config;
+    velda::VeldaConfig config;
     std::vector<velda::FileArea*> areas;
     std::vector<velda::AreaStats*> areaStats;
 };
@@ -69,22 +62,6 @@ std::string buildTitleText() {
     static constexpr auto CODES = listcore::encodeTitleText("VELDA v1.4 - Corvale File Lister");
     static_assert(CODES.size() == 32);
     return listcore::decodeTitleText(CODES);
-}
-
-void readConfig(VeldaRun& state) {
-    dos::TextFile file;
-    dos::openForReading(file, "VELDA.CFG");
-    dos::readLine(file, state.list.bbsName);
-    dos::readLine(file, state.config.listFile);
-    dos::readLine(file, state.config.headerFile);
-    dos::readLine(file, state.config.overviewBase);
-    dos::readLine(file, state.config.levelText);
-    dos::closeFile(file);
-}
-
-// A text that is no number gives 0; only the low 16 bits count.
-std::int16_t toLevel(std::string_view text) {
-    return static_cast<std::int16_t>(static_cast<std::uint16_t>(dos::textToInteger(text).value));
 }
 
 std::string areaConfigPath() {
@@ -125,7 +102,8 @@ int main(int argc, char** argv) {
     run.list.titleText = buildTitleText();
     dos::clearScreen();
 
-    readConfig(run);
+    run.config = velda::readVeldaConfig("VELDA.CFG");
+    run.list.bbsName = run.config.bbsName;
     dos::createForWriting(run.list.listFile, run.config.listFile, dos::WriteTarget::replaceOnClose);
     dos::TextFile header;
     dos::openForReading(header, run.config.headerFile);
@@ -134,7 +112,7 @@ int main(int argc, char** argv) {
     listcore::copyHeaderLines(header, run.list.listFile);
     dos::closeFile(header);
 
-    velda::readAreas(areaConfigPath(), toLevel(run.config.levelText), run.areas);
+    velda::readAreas(areaConfigPath(), velda::toLevel(run.config.levelText), run.areas);
     listcore::showAreaCount(static_cast<std::int64_t>(run.areas.size()));
     listAreas(run);
 

@@ -163,8 +163,11 @@ void writeOverview(const OverviewInput& input) {
     writeHead(files, input.bbsName);
     for (const AreaStats* stats : *input.areas) writeAreaRow(files, *stats);
     writeTotals(files, input.grandEntries, input.grandBytes);
-    dos::closeFile(files.ansi);
-    dos::closeFile(files.plain);
+    // Both files complete before either replaces yesterday's: a failure
+    // closing the second leaves yesterday's pair as it was.
+    dos::closeFileKeepingTarget(files.ansi);
+    dos::closeFileKeepingTarget(files.plain);
+    dos::commitReplacements({&files.ansi, &files.plain});
 }
 
 }  // namespace velda

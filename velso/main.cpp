@@ -10,9 +10,9 @@
 #include "listcore/progress_screen.h"
 #include "listcore/title_text.h"
 #include "runtime/console.h"
-#include "runtime/number_text.h"
 #include "runtime/process.h"
 #include "runtime/text_file.h"
+#include "velso/config.h"
 
 namespace {
 
@@ -44,9 +44,7 @@ constexpr std::string_view VERSION = "velso 1.4\n";
 struct VelsoRun {
     listcore::ListRun list;
     dos::TextFile config;  // open through the area loop, which reads on in it
-    dos::BoundedString<80> listFile;
-    dos::BoundedString<80> headerFile;
-    dos::BoundedString<5> areaCountText;
+    velso::VelsoHead head;
 };
 
 VelsoRun run;
@@ -55,22 +53,6 @@ std::string buildTitleText() {
     static constexpr auto CODES = listcore::encodeTitleText("VELSO v1.4 - Corvale Directory File List Maker");
     static_assert(CODES.size() == 46);
     return listcore::decodeTitleText(CODES);
-}
-
-// A text that is no number gives 0; only the low 16 bits count.
-std::int16_t toAreaCount(std::string_view text) {
-    return static_cast<std::int16_t>(static_cast<std::uint16_t>(dos::textToInteger(text).value));
-}
-
-// Reads the next directory and name pair of the configuration into the
-// current area.
-void readArea(VelsoRun& state) {
-    dos::BoundedString<79> directory;
-    dos::readLine(state.config, directory);
-    listcore::CurrentArea& area = state.list.area;
-    area.descriptionFile = listcore::joinDosPath(directory, "FILES.BBS");
-    area.searchPattern = listcore::joinDosPath(directory, "*.*");
-    dos::readLine(state.config, area.name);
 }
 
 }  // namespace
@@ -85,23 +67,21 @@ int main(int argc, char** argv) {
     dos::clearScreen();
 
     dos::openForReading(run.config, "VELSO.CFG");
-    dos::readLine(run.config, run.list.bbsName);
-    dos::readLine(run.config, run.listFile);
-    dos::readLine(run.config, run.headerFile);
-    dos::readLine(run.config, run.areaCountText);
-    dos::createForWriting(run.list.listFile, run.listFile, dos::WriteTarget::replaceOnClose);
+    run.head = velso::readVelsoHead(run.config);
+    run.list.bbsName = run.head.bbsName;
+    dos::createForWriting(run.list.listFile, run.head.listFile, dos::WriteTarget::replaceOnClose);
     dos::TextFile header;
-    dos::openForReading(header, run.headerFile);
+    dos::openForReading(header, run.head.headerFile);
     listcore::drawProgressFrame(run.list.titleText);
     listcore::showStatusText(20, listcore::STATUS_HEADER);
     listcore::copyHeaderLines(header, run.list.listFile);
     dos::closeFile(header);
 
-    const std::int16_t areaCount = toAreaCount(run.areaCountText);
+    const std::int16_t areaCount = velso::toAreaCount(run.head.areaCountText);
     listcore::showAreaCount(areaCount);
     for (int i = 1; i <= areaCount; ++i) {
         listcore::showAreaNumber(i);
-        readArea(run);
+        velso::readAreaLines(run.config, run.list.area);
         listcore::showAreaName(run.list.area.name);
         listcore::listCurrentArea(run.list);
     }

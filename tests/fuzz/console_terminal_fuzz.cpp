@@ -11,6 +11,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
@@ -37,6 +38,8 @@ void readTerminal() {
     char bytes[65536];
     for (;;) {
         const ssize_t n = ::read(capture.master, bytes, sizeof bytes);
+        // The fuzzer's once-a-second timer signal may land on this thread.
+        if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return;
         std::lock_guard<std::mutex> guard(capture.lock);
         capture.received.append(bytes, static_cast<std::size_t>(n));
@@ -68,7 +71,16 @@ void startOnPseudoTerminal() {
 
 // Everything the terminal received up to a marker written after the frame.
 std::string takeOutputThrough(const std::string& marker) {
-    [[maybe_unused]] const ssize_t written = ::write(STDOUT_FILENO, marker.data(), marker.size());
+    // A full terminal buffer blocks the write, and the fuzzer's timer signal
+    // may then cut it short.
+    for (std::size_t done = 0; done < marker.size();) {
+        const ssize_t written = ::write(STDOUT_FILENO, marker.data() + done, marker.size() - done);
+        if (written < 0 && errno != EINTR) {
+            std::perror("terminal marker");
+            std::abort();
+        }
+        if (written > 0) done += static_cast<std::size_t>(written);
+    }
     std::unique_lock<std::mutex> guard(capture.lock);
     std::size_t at = std::string::npos;
     capture.arrived.wait(guard, [&] { return (at = capture.received.find(marker)) != std::string::npos; });

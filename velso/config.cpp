@@ -1,0 +1,28 @@
+#include "velso/config.h"
+
+#include "runtime/number_text.h"
+
+namespace velso {
+
+VelsoHead readVelsoHead(dos::TextFile& config) {
+    VelsoHead head;
+    dos::readLine(config, head.bbsName);
+    dos::readLine(config, head.listFile);
+    dos::readLine(config, head.headerFile);
+    dos::readLine(config, head.areaCountText);
+    return head;
+}
+
+std::int16_t toAreaCount(std::string_view text) {
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(dos::textToInteger(text).value));
+}
+
+void readAreaLines(dos::TextFile& config, listcore::CurrentArea& area) {
+    dos::BoundedString<79> directory;
+    dos::readLine(config, directory);
+    area.descriptionFile = listcore::joinDosPath(directory, "FILES.BBS");
+    area.searchPattern = listcore::joinDosPath(directory, "*.*");
+    dos::readLine(config, area.name);
+}
+
+}  // namespace velso

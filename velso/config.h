@@ -1,0 +1,35 @@
+#pragma once
+// VELSO.CFG: four head lines (board name, list file, header file, number of
+// areas), then a directory line and a name line for each area. The file
+// stays open while the areas are listed, each pair read as its area starts.
+
+#include <cstdint>
+#include <string_view>
+
+#include "listcore/list_run.h"
+#include "runtime/bounded_string.h"
+#include "runtime/text_file.h"
+
+namespace velso {
+
+struct VelsoHead {
+    dos::BoundedString<40> bbsName;
+    dos::BoundedString<80> listFile;
+    dos::BoundedString<80> headerFile;
+    dos::BoundedString<5> areaCountText;
+};
+
+// Reads the four head lines, each cut to its field; missing lines are left
+// empty.
+VelsoHead readVelsoHead(dos::TextFile& config);
+
+// The number of areas: a text that is no number gives 0; only the low 16
+// bits of the number count, so a count past 32767 is negative (no areas).
+std::int16_t toAreaCount(std::string_view text);
+
+// Reads the next directory line (cut to 79) and name line (cut to 40) into
+// area; the description file and the search pattern are the directory
+// joined with FILES.BBS and *.*, cut to their fields.
+void readAreaLines(dos::TextFile& config, listcore::CurrentArea& area);
+
+}  // namespace velso
