@@ -16,4 +16,10 @@ struct NumberConversion {
 // The value is worked out in 32 bits; a 16-bit variable takes its low 16 bits.
 NumberConversion textToInteger(std::string_view text);
 
+// What a 16-bit variable receives of a converted value: its low 16 bits
+// (40000 becomes -25536).
+constexpr std::int16_t low16(std::int32_t value) {
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(value));
+}
+
 }  // namespace dos

@@ -19,7 +19,7 @@ VeldaConfig readVeldaConfig(std::string_view path) {
 }
 
 std::int16_t toLevel(std::string_view text) {
-    return static_cast<std::int16_t>(static_cast<std::uint16_t>(dos::textToInteger(text).value));
+    return dos::low16(dos::textToInteger(text).value);
 }
 
 }  // namespace velda

@@ -14,7 +14,7 @@ VelsoHead readVelsoHead(dos::TextFile& config) {
 }
 
 std::int16_t toAreaCount(std::string_view text) {
-    return static_cast<std::int16_t>(static_cast<std::uint16_t>(dos::textToInteger(text).value));
+    return dos::low16(dos::textToInteger(text).value);
 }
 
 void readAreaLines(dos::TextFile& config, listcore::CurrentArea& area) {
