@@ -4,6 +4,7 @@
 #include <new>
 #include <string>
 
+#include "runtime/heap_host.h"
 #include "runtime/process.h"
 
 namespace dos {
@@ -23,15 +24,22 @@ void releaseReserve() {
 }
 
 // Exhaustion inside a standard container ends the program as an exhausted
-// allocateBlock does. Installed before main, so that it holds in every
-// program and test, whether or not startRuntime has run yet.
+// allocateBlock does.
 void onHeapExhausted() {
     releaseReserve();
     runtimeError(ERROR_HEAP_OVERFLOW, "out of memory");
 }
-const bool newHandlerInstalled = (std::set_new_handler(onHeapExhausted), true);
+// Installed before main as well, so that it holds in tests that never call
+// startRuntime.
+[[maybe_unused]] const bool newHandlerInstalled = (std::set_new_handler(onHeapExhausted), true);
 
 }  // namespace
+
+namespace detail {
+
+void installHeapExhaustionHandler() { std::set_new_handler(onHeapExhausted); }
+
+}  // namespace detail
 
 void* allocateBlock(std::size_t size, std::source_location where) {
     void* block = std::malloc(size == 0 ? 1 : size);
@@ -52,9 +60,6 @@ void releaseBlock(void* block, std::size_t size) {
     stats.liveBytes -= size;
 }
 
-HeapStats heapStats() {
-    (void)newHandlerInstalled;
-    return stats;
-}
+HeapStats heapStats() { return stats; }
 
 }  // namespace dos

@@ -2,6 +2,7 @@
 // report, Ctrl-Break and the screen dump.
 
 #include "runtime/process.h"
+#include "runtime/heap_host.h"
 #include "runtime/text_file_host.h"
 
 #include <fcntl.h>
@@ -12,7 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -132,16 +132,6 @@ extern "C" void onFatalSignal(int signalNumber) {
     ::raise(signalNumber);
 }
 
-// Memory held back so that the report of exhausted memory can still be made.
-void* heapReserve = nullptr;
-constexpr std::size_t HEAP_RESERVE_BYTES = 64 * 1024;
-
-void onHeapExhausted() {
-    std::free(heapReserve);
-    heapReserve = nullptr;
-    runtimeError(ERROR_HEAP_OVERFLOW, "out of memory");
-}
-
 void installSignalHandlers() {
     struct sigaction interrupt {};
     interrupt.sa_handler = onInterrupt;
@@ -164,8 +154,7 @@ void startRuntime(std::string_view programName) {
         wakePipe[0] = wakePipe[1] = -1;
     }
     installSignalHandlers();
-    if (heapReserve == nullptr) heapReserve = std::malloc(HEAP_RESERVE_BYTES);
-    std::set_new_handler(onHeapExhausted);
+    detail::installHeapExhaustionHandler();
     // Run last to first: file removal by the program comes before these, the
     // dump shows the final screen, the terminal is restored at the very end.
     addExitHook(restoreTerminalHook);
