@@ -2,7 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_area.h"
-#include "runtime/dir_search.h"
+#include "runtime/dos/dir_search.h"
 
 namespace {
 

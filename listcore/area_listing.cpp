@@ -3,7 +3,7 @@
 #include <array>
 
 #include "listcore/progress_screen.h"
-#include "runtime/dos_time.h"
+#include "runtime/dos/dos_time.h"
 
 namespace listcore {
 namespace {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "runtime/heap.h"
+#include "runtime/dos/heap.h"
 
 namespace listcore {
 namespace {

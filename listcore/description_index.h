@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/bounded_string.h"
-#include "runtime/text_file.h"
+#include "runtime/dos/bounded_string.h"
+#include "runtime/dos/text_file.h"
 
 namespace listcore {
 

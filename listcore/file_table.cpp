@@ -5,9 +5,9 @@
 #include <new>
 #include <utility>
 
-#include "runtime/bounded_string.h"
-#include "runtime/dir_search.h"
-#include "runtime/heap.h"
+#include "runtime/dos/bounded_string.h"
+#include "runtime/dos/dir_search.h"
+#include "runtime/dos/heap.h"
 
 namespace listcore {
 namespace {

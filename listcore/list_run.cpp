@@ -3,7 +3,7 @@
 #include "listcore/area_listing.h"
 #include "listcore/progress_screen.h"
 #include "listcore/title_text.h"
-#include "runtime/console.h"
+#include "runtime/console/console.h"
 
 namespace listcore {
 

@@ -9,8 +9,8 @@
 #include "listcore/description_index.h"
 #include "listcore/file_table.h"
 #include "listcore/list_program.h"
-#include "runtime/bounded_string.h"
-#include "runtime/text_file.h"
+#include "runtime/dos/bounded_string.h"
+#include "runtime/dos/text_file.h"
 
 namespace listcore {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "runtime/console.h"
+#include "runtime/console/console.h"
 
 namespace listcore {
 namespace {

@@ -1,6 +1,6 @@
 #include "listcore/title_text.h"
 
-#include "runtime/speaker.h"
+#include "runtime/sound/speaker.h"
 
 namespace listcore {
 

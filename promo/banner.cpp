@@ -6,7 +6,7 @@
 #include <numbers>
 
 #include "promo/promo.h"
-#include "runtime/vga.h"
+#include "runtime/vga/vga.h"
 
 namespace promo {
 

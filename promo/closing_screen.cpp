@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "promo/promo.h"
-#include "runtime/console.h"
-#include "runtime/cp437.h"
+#include "runtime/console/console.h"
+#include "runtime/console/cp437.h"
 
 namespace promo {
 namespace {

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "promo/promo.h"
-#include "runtime/vga.h"
+#include "runtime/vga/vga.h"
 
 namespace promo {
 namespace {

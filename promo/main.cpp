@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "promo/promo.h"
-#include "runtime/process.h"
+#include "runtime/process/process.h"
 
 namespace {
 

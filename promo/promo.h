@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "runtime/bounded_string.h"
+#include "runtime/dos/bounded_string.h"
 
 namespace promo {
 

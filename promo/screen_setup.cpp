@@ -4,10 +4,10 @@
 #include <cstddef>
 
 #include "promo/promo.h"
-#include "runtime/console.h"
-#include "runtime/keyboard.h"
-#include "runtime/process.h"
-#include "runtime/vga.h"
+#include "runtime/console/console.h"
+#include "runtime/console/keyboard.h"
+#include "runtime/process/process.h"
+#include "runtime/vga/vga.h"
 
 namespace promo {
 

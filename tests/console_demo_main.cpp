@@ -8,11 +8,11 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/console.h"
-#include "runtime/keyboard.h"
-#include "runtime/process.h"
-#include "runtime/speaker.h"
-#include "runtime/terminal.h"
+#include "runtime/console/console.h"
+#include "runtime/console/keyboard.h"
+#include "runtime/process/process.h"
+#include "runtime/sound/speaker.h"
+#include "runtime/console/terminal.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <utility>
 
-#include "runtime/console.h"
+#include "runtime/console/console.h"
 
 namespace {
 

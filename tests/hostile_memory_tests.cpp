@@ -5,7 +5,7 @@
 
 #include "hostile_support.h"
 #include "listcore/list_run.h"
-#include "runtime/heap.h"
+#include "runtime/dos/heap.h"
 
 namespace {
 

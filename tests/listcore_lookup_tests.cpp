@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "listcore/description_index.h"
-#include "runtime/heap.h"
-#include "runtime/text_file.h"
+#include "runtime/dos/heap.h"
+#include "runtime/dos/text_file.h"
 #include "tests/runtime_test_support.h"
 
 namespace {

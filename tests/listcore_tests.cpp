@@ -15,7 +15,7 @@
 #include "listcore/file_table.h"
 #include "listcore/list_run.h"
 #include "listcore/title_text.h"
-#include "runtime/heap.h"
+#include "runtime/dos/heap.h"
 #include "tests/runtime_test_support.h"
 
 namespace {

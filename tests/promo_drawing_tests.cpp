@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "promo/promo.h"
-#include "runtime/console.h"
-#include "runtime/vga.h"
+#include "runtime/console/console.h"
+#include "runtime/vga/vga.h"
 
 namespace {
 

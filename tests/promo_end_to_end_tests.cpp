@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "promo/promo.h"
-#include "runtime/vga.h"
+#include "runtime/vga/vga.h"
 
 namespace {
 

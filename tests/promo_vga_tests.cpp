@@ -8,10 +8,10 @@
 #include <set>
 #include <string>
 
-#include "runtime/keyboard.h"
-#include "runtime/process.h"
-#include "runtime/vga.h"
-#include "runtime/vga_host.h"
+#include "runtime/console/keyboard.h"
+#include "runtime/process/process.h"
+#include "runtime/vga/vga.h"
+#include "runtime/internal/vga_host.h"
 
 namespace {
 

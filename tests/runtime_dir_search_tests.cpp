@@ -9,8 +9,8 @@
 #include <map>
 #include <string>
 
-#include "runtime/dir_search.h"
-#include "runtime/dos_time.h"
+#include "runtime/dos/dir_search.h"
+#include "runtime/dos/dos_time.h"
 #include "runtime_test_support.h"
 
 namespace {

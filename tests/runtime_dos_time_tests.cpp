@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "runtime/dos_time.h"
+#include "runtime/dos/dos_time.h"
 
 namespace {
 

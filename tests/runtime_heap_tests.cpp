@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "runtime/heap.h"
+#include "runtime/dos/heap.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "runtime/number_text.h"
+#include "runtime/dos/number_text.h"
 
 namespace {
 

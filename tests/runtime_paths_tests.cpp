@@ -2,8 +2,8 @@
 
 #include <cerrno>
 
-#include "runtime/environment.h"
-#include "runtime/paths.h"
+#include "runtime/dos/environment.h"
+#include "runtime/dos/paths.h"
 #include "runtime_test_support.h"
 
 namespace {

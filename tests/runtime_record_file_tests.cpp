@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-#include "runtime/record_file.h"
+#include "runtime/dos/record_file.h"
 #include "runtime_test_support.h"
 
 namespace {

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "runtime/host_calls.h"
-#include "runtime/process.h"
-#include "runtime/text_file.h"
+#include "runtime/internal/host_calls.h"
+#include "runtime/process/process.h"
+#include "runtime/dos/text_file.h"
 #include "runtime_test_support.h"
 
 namespace {

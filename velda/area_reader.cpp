@@ -3,8 +3,8 @@
 #include <cstring>
 #include <new>
 
-#include "runtime/heap.h"
-#include "runtime/record_file.h"
+#include "runtime/dos/heap.h"
+#include "runtime/dos/record_file.h"
 
 namespace velda {
 

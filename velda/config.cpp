@@ -1,7 +1,7 @@
 #include "velda/config.h"
 
-#include "runtime/number_text.h"
-#include "runtime/text_file.h"
+#include "runtime/dos/number_text.h"
+#include "runtime/dos/text_file.h"
 
 namespace velda {
 

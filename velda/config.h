@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "runtime/bounded_string.h"
+#include "runtime/dos/bounded_string.h"
 
 namespace velda {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "listcore/area_listing.h"
-#include "runtime/text_file.h"
+#include "runtime/dos/text_file.h"
 
 namespace velda {
 namespace {

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/bounded_string.h"
+#include "runtime/dos/bounded_string.h"
 
 namespace velda {
 

@@ -1,6 +1,6 @@
 #include "velso/config.h"
 
-#include "runtime/number_text.h"
+#include "runtime/dos/number_text.h"
 
 namespace velso {
 

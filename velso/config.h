@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "listcore/list_run.h"
-#include "runtime/bounded_string.h"
-#include "runtime/text_file.h"
+#include "runtime/dos/bounded_string.h"
+#include "runtime/dos/text_file.h"
 
 namespace velso {
 

@@ -9,9 +9,9 @@
 #include "listcore/list_run.h"
 #include "listcore/progress_screen.h"
 #include "listcore/title_text.h"
-#include "runtime/console.h"
-#include "runtime/process.h"
-#include "runtime/text_file.h"
+#include "runtime/console/console.h"
+#include "runtime/process/process.h"
+#include "runtime/dos/text_file.h"
 #include "velso/config.h"
 
 namespace {

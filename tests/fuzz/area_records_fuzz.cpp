@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "runtime/heap.h"
+#include "runtime/dos/heap.h"
 #include "velda/area_reader.h"
 
 namespace {

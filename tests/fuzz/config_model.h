@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/number_text.h"
+#include "runtime/dos/number_text.h"
 
 namespace fuzz {
 

@@ -21,7 +21,7 @@
 #include <thread>
 
 #include "fuzz_support.h"
-#include "runtime/console.h"
+#include "runtime/console/console.h"
 
 namespace {
 

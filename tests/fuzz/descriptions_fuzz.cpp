@@ -14,8 +14,8 @@
 
 #include "fuzz_support.h"
 #include "listcore/description_index.h"
-#include "runtime/heap.h"
-#include "runtime/text_file.h"
+#include "runtime/dos/heap.h"
+#include "runtime/dos/text_file.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "runtime/paths.h"
+#include "runtime/dos/paths.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <dirent.h>
 #include <unistd.h>
 
-#include "runtime/process.h"
+#include "runtime/process/process.h"
 
 namespace fuzz {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "runtime/number_text.h"
+#include "runtime/dos/number_text.h"
 
 namespace {
 

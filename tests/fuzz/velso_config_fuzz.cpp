@@ -9,7 +9,7 @@
 
 #include "config_model.h"
 #include "fuzz_support.h"
-#include "runtime/text_file.h"
+#include "runtime/dos/text_file.h"
 #include "velso/config.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-#include "runtime/vga_host.h"
+#include "runtime/internal/vga_host.h"
 
 namespace dos::vga_host {
 namespace {

@@ -1,12 +1,12 @@
-#include "runtime/record_file.h"
+#include "runtime/dos/record_file.h"
 
 #include <sys/stat.h>
 
 #include <cerrno>
 
-#include "runtime/host_calls.h"
-#include "runtime/host_files.h"
-#include "runtime/process.h"
+#include "runtime/internal/host_calls.h"
+#include "runtime/internal/host_files.h"
+#include "runtime/process/process.h"
 
 namespace dos {
 

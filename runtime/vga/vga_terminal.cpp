@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <array>
 
-#include "runtime/terminal.h"
-#include "runtime/vga_host.h"
+#include "runtime/console/terminal.h"
+#include "runtime/internal/vga_host.h"
 
 namespace dos::vga_host {
 namespace {

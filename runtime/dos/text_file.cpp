@@ -1,4 +1,4 @@
-#include "runtime/text_file.h"
+#include "runtime/dos/text_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,11 +11,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "runtime/host_calls.h"
-#include "runtime/host_files.h"
-#include "runtime/paths.h"
-#include "runtime/process.h"
-#include "runtime/text_file_host.h"
+#include "runtime/internal/host_calls.h"
+#include "runtime/internal/host_files.h"
+#include "runtime/dos/paths.h"
+#include "runtime/process/process.h"
+#include "runtime/internal/text_file_host.h"
 
 namespace dos {
 

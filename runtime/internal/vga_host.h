@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/vga.h"
+#include "runtime/vga/vga.h"
 
 namespace dos::vga_host {
 

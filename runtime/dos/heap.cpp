@@ -1,11 +1,11 @@
-#include "runtime/heap.h"
+#include "runtime/dos/heap.h"
 
 #include <cstdlib>
 #include <new>
 #include <string>
 
-#include "runtime/heap_host.h"
-#include "runtime/process.h"
+#include "runtime/internal/heap_host.h"
+#include "runtime/process/process.h"
 
 namespace dos {
 

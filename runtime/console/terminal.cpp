@@ -5,7 +5,7 @@
 // every FRAME_INTERVAL_NS while writes go on, and at once on flushConsole,
 // before key waits and delays, and at exit.
 
-#include "runtime/terminal.h"
+#include "runtime/console/terminal.h"
 
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -18,9 +18,9 @@
 #include <cstdint>
 #include <string>
 
-#include "runtime/console.h"
-#include "runtime/console_host.h"
-#include "runtime/cp437.h"
+#include "runtime/console/console.h"
+#include "runtime/internal/console_host.h"
+#include "runtime/console/cp437.h"
 
 namespace dos {
 namespace {

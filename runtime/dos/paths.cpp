@@ -1,4 +1,4 @@
-#include "runtime/paths.h"
+#include "runtime/dos/paths.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -7,8 +7,8 @@
 #include <cstring>
 #include <optional>
 
-#include "runtime/ascii.h"
-#include "runtime/host_environment.h"
+#include "runtime/dos/ascii.h"
+#include "runtime/internal/host_environment.h"
 
 namespace dos {
 

@@ -3,15 +3,15 @@
 // opened on the first tone (or bell), so programs that never sound one never
 // touch the audio system. Delays are real in every case.
 
-#include "runtime/speaker.h"
+#include "runtime/sound/speaker.h"
 
 #include <time.h>
 
 #include <atomic>
 #include <cerrno>
 
-#include "runtime/console.h"
-#include "runtime/console_host.h"
+#include "runtime/console/console.h"
+#include "runtime/internal/console_host.h"
 
 #ifdef HAVE_SDL2
 #include <SDL.h>

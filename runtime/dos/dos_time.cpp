@@ -1,4 +1,4 @@
-#include "runtime/dos_time.h"
+#include "runtime/dos/dos_time.h"
 
 #include <ctime>
 #include <limits>

@@ -4,7 +4,7 @@
 // input is a key that never runs out (END_OF_INPUT_KEY), so that a program
 // waiting for a key in a job without input goes on.
 
-#include "runtime/keyboard.h"
+#include "runtime/console/keyboard.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -14,8 +14,8 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/console.h"
-#include "runtime/console_host.h"
+#include "runtime/console/console.h"
+#include "runtime/internal/console_host.h"
 
 namespace dos {
 namespace {

@@ -1,4 +1,4 @@
-#include "runtime/dir_search.h"
+#include "runtime/dos/dir_search.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -6,9 +6,9 @@
 
 #include <cstring>
 
-#include "runtime/ascii.h"
-#include "runtime/dos_time.h"
-#include "runtime/paths.h"
+#include "runtime/dos/ascii.h"
+#include "runtime/dos/dos_time.h"
+#include "runtime/dos/paths.h"
 
 namespace dos {
 

@@ -2,7 +2,7 @@
 // VGA. The retrace of port 3DAh follows the host's monotonic clock; each
 // retrace that a program sees begin is the moment the picture is shown.
 
-#include "runtime/vga.h"
+#include "runtime/vga/vga.h"
 
 #include <time.h>
 
@@ -11,9 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "runtime/console.h"
-#include "runtime/process.h"
-#include "runtime/vga_host.h"
+#include "runtime/console/console.h"
+#include "runtime/process/process.h"
+#include "runtime/internal/vga_host.h"
 
 namespace dos {
 namespace {

@@ -1,6 +1,6 @@
 #include <cerrno>
 
-#include "runtime/process.h"
+#include "runtime/process/process.h"
 
 namespace dos {
 

@@ -1,7 +1,7 @@
-#include "runtime/environment.h"
+#include "runtime/dos/environment.h"
 
-#include "runtime/ascii.h"
-#include "runtime/host_environment.h"
+#include "runtime/dos/ascii.h"
+#include "runtime/internal/host_environment.h"
 
 extern "C" char** environ;
 

@@ -1,4 +1,4 @@
-#include "runtime/host_calls.h"
+#include "runtime/internal/host_calls.h"
 
 #include <fcntl.h>
 #include <unistd.h>

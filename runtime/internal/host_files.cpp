@@ -1,4 +1,4 @@
-#include "runtime/host_files.h"
+#include "runtime/internal/host_files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "runtime/host_calls.h"
-#include "runtime/process.h"
+#include "runtime/internal/host_calls.h"
+#include "runtime/process/process.h"
 
 namespace dos::detail {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/paths.h"
+#include "runtime/dos/paths.h"
 
 namespace dos::detail {
 

@@ -7,7 +7,7 @@
 // close of the window go to the keyboard buffer; Ctrl+C in the window is
 // Ctrl-Break, as on the terminal.
 
-#include "runtime/vga_host.h"
+#include "runtime/internal/vga_host.h"
 
 #ifdef HAVE_SDL2
 
@@ -20,8 +20,8 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/cp437.h"
-#include "runtime/keyboard.h"
+#include "runtime/console/cp437.h"
+#include "runtime/console/keyboard.h"
 
 namespace dos::vga_host {
 namespace {

@@ -1,9 +1,9 @@
 // Start and end of a program: signal handlers, exit hooks, the runtime error
 // report, Ctrl-Break and the screen dump.
 
-#include "runtime/process.h"
-#include "runtime/heap_host.h"
-#include "runtime/text_file_host.h"
+#include "runtime/process/process.h"
+#include "runtime/internal/heap_host.h"
+#include "runtime/internal/text_file_host.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/console.h"
-#include "runtime/console_host.h"
+#include "runtime/console/console.h"
+#include "runtime/internal/console_host.h"
 
 namespace dos {
 namespace {

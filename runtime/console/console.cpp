@@ -5,13 +5,13 @@
 // the cursor at (1, 22)). The row that scrolls in is blank in the current
 // text attribute.
 
-#include "runtime/console.h"
+#include "runtime/console/console.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cstring>
 
-#include "runtime/console_host.h"
+#include "runtime/internal/console_host.h"
 
 namespace dos {
 namespace {

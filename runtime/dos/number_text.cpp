@@ -1,4 +1,4 @@
-#include "runtime/number_text.h"
+#include "runtime/dos/number_text.h"
 
 namespace dos {
 
