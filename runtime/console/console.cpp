@@ -95,6 +95,8 @@ void startConsole() {
     console.attribute = static_cast<std::uint8_t>(cellAt(console.column, console.row).attribute & ~BLINK_BIT);
 }
 
+bool screenIsShown() { return detail::terminalActive; }
+
 void resetTextScreen() {
     console.cells.fill(ScreenCell{' ', DEFAULT_ATTRIBUTE});
     console.column = 1;

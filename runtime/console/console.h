@@ -43,6 +43,10 @@ void writeConsoleInteger(std::int64_t value, int width = 0,
 // CR LF.
 void writeConsoleEndOfLine(std::source_location where = std::source_location::current());
 
+// True while the screen is drawn on a terminal: not in a job or a pipe, not
+// quiet. What is not shown need not be heard either.
+bool screenIsShown();
+
 const ScreenCells& screenCells();
 ScreenCell screenCell(int column, int row);
 

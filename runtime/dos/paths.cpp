@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "runtime/dos/ascii.h"
+#include "runtime/dos/dos_errors.h"
 #include "runtime/internal/host_environment.h"
 
 namespace dos {
@@ -44,7 +45,7 @@ std::optional<std::string> findOtherCase(const std::string& directory, std::stri
 HostPath failedResolution(std::string path, int hostErrno) {
     HostPath result;
     result.path = std::move(path);
-    result.dosError = 3;
+    result.dosError = ERROR_PATH_NOT_FOUND;
     result.hostErrno = hostErrno;
     return result;
 }

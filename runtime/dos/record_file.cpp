@@ -12,7 +12,6 @@ namespace dos {
 
 namespace {
 
-constexpr int ERROR_FILE_NOT_OPEN = 103;
 
 [[noreturn]] void failWithErrno(const RecordFile& file, int hostErrno, std::source_location where) {
     detail::failWithErrno(file.name, hostErrno, false, where);

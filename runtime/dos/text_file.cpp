@@ -24,9 +24,6 @@ namespace {
 constexpr std::size_t BUFFER_BYTES = 64 * 1024;
 constexpr char CTRL_Z = 0x1A;
 // The runtime's own numbers for a file used in the wrong state.
-constexpr int ERROR_FILE_NOT_OPEN = 103;
-constexpr int ERROR_NOT_OPEN_FOR_INPUT = 104;
-constexpr int ERROR_NOT_OPEN_FOR_OUTPUT = 105;
 
 [[noreturn]] void failWithErrno(const TextFile& file, int hostErrno, bool writing, std::source_location where) {
     detail::failWithErrno(file.name, hostErrno, writing, where);

@@ -148,7 +148,7 @@ void installSignalHandlers() {
 
 }  // namespace
 
-void startRuntime(std::string_view programName) {
+void startRuntime(std::string_view programName, RuntimeOptions options) {
     state.programName.assign(programName);
     if (wakePipe[0] < 0 && ::pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) {
         wakePipe[0] = wakePipe[1] = -1;
@@ -161,7 +161,7 @@ void startRuntime(std::string_view programName) {
     addExitHook(closeSpeakerHook);
     addExitHook(writeScreenDump);
     std::atexit(exitHooksAtReturn);
-    detail::startTerminal();
+    if (!options.quiet) detail::startTerminal();
 }
 
 void runtimeError(int errorNumber, std::string_view detailText, std::source_location where) {

@@ -4,22 +4,20 @@
 #include <source_location>
 #include <string_view>
 
+#include "runtime/dos/dos_errors.h"
+
 namespace dos {
 
-// DOS error numbers the runtime reports, and the Ctrl-Break exit code.
-inline constexpr int ERROR_FILE_NOT_FOUND = 2;
-inline constexpr int ERROR_PATH_NOT_FOUND = 3;
-inline constexpr int ERROR_TOO_MANY_OPEN_FILES = 4;
-inline constexpr int ERROR_ACCESS_DENIED = 5;
-inline constexpr int ERROR_DISK_READ = 100;
-inline constexpr int ERROR_DISK_WRITE = 101;
-inline constexpr int ERROR_HEAP_OVERFLOW = 203;
-inline constexpr int EXIT_CTRL_BREAK = 255;
+// How a program starts. quiet: no screen is drawn and no sound made, even on
+// a terminal; the run is otherwise the same.
+struct RuntimeOptions {
+    bool quiet = false;
+};
 
 // Prepares the process: program name for the detail line on standard error,
-// the Ctrl-Break (SIGINT) handler, heap exhaustion as error 203. Called first
-// in main, before startConsole.
-void startRuntime(std::string_view programName);
+// the Ctrl-Break (SIGINT) handler, heap exhaustion as error 203, the terminal
+// unless quiet. Called first in main, before startConsole.
+void startRuntime(std::string_view programName, RuntimeOptions options = {});
 
 // Maps a host errno value to the DOS error number a DOS program would get.
 int dosErrorFromErrno(int hostErrno, bool writing);
