@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "listcore/extra_outputs.h"
 #include "listcore/progress_screen.h"
 #include "runtime/dos/dos_time.h"
 
@@ -20,59 +21,27 @@ constexpr char TEE_LEFT = '\xCC', TEE_RIGHT = '\xB9', DOUBLE_BAR = '\xCD';
 constexpr std::string_view BANNER_LEFT = "\xBA \xB0\xB0\xB1\xB1\xB2\xB2\xDB\xDB\xB2\xB2\xB1\xB1\xB0\xB0";
 constexpr std::string_view BANNER_RIGHT = "\xB0\xB0\xB1\xB1\xB2\xB2\xDB\xDB\xB2\xB2\xB1\xB1\xB0\xB0 \xBA";
 
-void writeFrameLine(dos::TextFile& list, char left, char right) {
+void writeFrameLine(ListText& out, char left, char right) {
     static const std::string bars(BANNER_INSIDE, DOUBLE_BAR);
-    dos::writeChar(list, left);
-    dos::writeText(list, bars);
-    dos::writeChar(list, right);
-    dos::writeEndOfLine(list);
+    writeChar(out, left);
+    writeText(out, bars);
+    writeChar(out, right);
+    writeEndOfLine(out);
 }
 
-void writeNameLine(dos::TextFile& list, std::string_view text) {
-    dos::writeText(list, BANNER_LEFT);
-    dos::writeText(list, centredIn40(text));
-    dos::writeText(list, BANNER_RIGHT);
-    dos::writeEndOfLine(list);
+void writeNameLine(ListText& out, std::string_view text) {
+    writeText(out, BANNER_LEFT);
+    writeText(out, centredIn40(text));
+    writeText(out, BANNER_RIGHT);
+    writeEndOfLine(out);
 }
 
-void writeFileLine(ListRun& run, const FileEntry& entry) {
-    dos::TextFile& list = run.listFile;
-    const std::string_view name = entryName(entry);
-    dos::writeText(list, name);
-    if (name.size() < NAME_COLUMNS) dos::writeSpaces(list, NAME_COLUMNS - static_cast<int>(name.size()));
-    dos::writeInteger(list, static_cast<std::int64_t>(toKilobytes(entry.size)), run.program->sizeWidth);
-    dos::writeText(list, "k ");
-    const dos::DateTime date = dos::unpackDateTime(entry.dateTime);
-    dos::writeText(list, monthName(date.month), 4);
-    dos::writeInteger(list, date.day, 3);
-    dos::writeChar(list, ' ');
-    dos::writeInteger(list, date.year);
-    dos::writeSpaces(list, 2);
-    writeDescription(list, run.descriptions, name, run.program->continuationIndent);
-}
-
-void writeSummary(ListRun& run, int entryCount, std::uint64_t listedBytes) {
-    dos::TextFile& list = run.listFile;
-    dos::writeEndOfLine(list);
-    dos::writeEndOfLine(list);
-    dos::writeText(list, run.titleText);
-    dos::writeText(list, "  ");
-    dos::writeInteger(list, run.program->summaryCountLessOne ? entryCount - 1 : entryCount, 10);
-    dos::writeText(list, " files totaling ");
-    dos::writeInteger(list, static_cast<std::int64_t>(toKilobytes(listedBytes)), 3);
-    dos::writeText(list, " Kilobytes    ");
-    dos::writeEndOfLine(list);
-    dos::writeEndOfLine(list);
-    dos::writeEndOfLine(list);
-}
-
-void writeNoMatchingFiles(ListRun& run) {
-    dos::TextFile& list = run.listFile;
-    dos::writeEndOfLine(list);
-    dos::writeText(list, run.titleText);
-    dos::writeSpaces(list, 20);
-    dos::writeText(list, "     No matching files");
-    dos::writeEndOfLine(list);
+void writeNoMatchingFiles(ListText& out, std::string_view titleText) {
+    writeEndOfLine(out);
+    writeText(out, titleText);
+    writeSpaces(out, 20);
+    writeText(out, "     No matching files");
+    writeEndOfLine(out);
 }
 
 }  // namespace
@@ -95,35 +64,72 @@ bool isDescriptionFileName(std::string_view name) {
     return name == "FILES.BBS" || name == "FILES.BAK" || name == "FILES.LDG";
 }
 
-void writeAreaBanner(ListRun& run, std::string_view areaName) {
-    dos::TextFile& list = run.listFile;
-    writeFrameLine(list, TOP_LEFT, TOP_RIGHT);
-    writeNameLine(list, run.bbsName);
-    writeFrameLine(list, TEE_LEFT, TEE_RIGHT);
-    writeNameLine(list, areaName);
-    writeFrameLine(list, BOTTOM_LEFT, BOTTOM_RIGHT);
-    dos::writeEndOfLine(list);
-    dos::writeEndOfLine(list);
+void writeAreaBanner(ListText& out, std::string_view bbsName, std::string_view areaName) {
+    writeFrameLine(out, TOP_LEFT, TOP_RIGHT);
+    writeNameLine(out, bbsName);
+    writeFrameLine(out, TEE_LEFT, TEE_RIGHT);
+    writeNameLine(out, areaName);
+    writeFrameLine(out, BOTTOM_LEFT, BOTTOM_RIGHT);
+    writeEndOfLine(out);
+    writeEndOfLine(out);
+}
+
+void writeFileLine(ListText& out, const ListProgram& program, const ListedFile& file) {
+    writeText(out, file.name);
+    if (file.name.size() < NAME_COLUMNS) writeSpaces(out, NAME_COLUMNS - static_cast<int>(file.name.size()));
+    writeInteger(out, static_cast<std::int64_t>(toKilobytes(file.size)), program.sizeWidth);
+    writeText(out, "k ");
+    const dos::DateTime date = dos::unpackDateTime(file.dateTime);
+    writeText(out, monthName(date.month), 4);
+    writeInteger(out, date.day, 3);
+    writeChar(out, ' ');
+    writeInteger(out, date.year);
+    writeSpaces(out, 2);
+    writeDescriptionLines(out, *file.description, program.continuationIndent);
+}
+
+void writeAreaSummary(ListText& out, std::string_view titleText, std::int64_t shownCount, std::uint64_t listedBytes) {
+    writeEndOfLine(out);
+    writeEndOfLine(out);
+    writeText(out, titleText);
+    writeText(out, "  ");
+    writeInteger(out, shownCount, 10);
+    writeText(out, " files totaling ");
+    writeInteger(out, static_cast<std::int64_t>(toKilobytes(listedBytes)), 3);
+    writeText(out, " Kilobytes    ");
+    writeEndOfLine(out);
+    writeEndOfLine(out);
+    writeEndOfLine(out);
 }
 
 AreaTotals writeAreaListing(ListRun& run) {
-    writeAreaBanner(run, run.area.name);
+    ListText& list = mainListText(run);
+    writeAreaBanner(list, run.bbsName, run.area.name);
+    beginAreaOutputs(run);
     AreaTotals totals;
     if (run.files.count == 0) {
-        writeNoMatchingFiles(run);
+        writeNoMatchingFiles(list, run.titleText);
+        endAreaOutputs(run);
         return totals;
     }
     std::int64_t listedFiles = 0;
     for (int i = 0; i < run.files.count; ++i) {
         const FileEntry& entry = *run.files.entries[static_cast<std::size_t>(i)];
-        if (isDescriptionFileName(entryName(entry))) continue;
-        writeFileLine(run, entry);
+        const std::string_view name = entryName(entry);
+        if (isDescriptionFileName(name)) continue;
+        collectDescription(run.descriptions, name, run.descriptions.texts);
+        const ListedFile file{
+            .name = name, .size = entry.size, .dateTime = entry.dateTime, .description = &run.descriptions.texts};
+        writeFileLine(list, *run.program, file);
+        addListedFile(run, file);
         totals.listedBytes += entry.size;
         ++listedFiles;
         showRunningTotals(run.grandBytes + totals.listedBytes, run.grandEntries + listedFiles);
     }
     totals.entryCount = run.files.count;
-    writeSummary(run, totals.entryCount, totals.listedBytes);
+    writeAreaSummary(list, run.titleText, run.program->summaryCountLessOne ? totals.entryCount - 1 : totals.entryCount,
+                     totals.listedBytes);
+    endAreaOutputs(run);
     run.grandEntries += totals.entryCount;
     run.grandBytes += totals.listedBytes;
     return totals;

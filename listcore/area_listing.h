@@ -7,6 +7,8 @@
 #include <string_view>
 
 #include "listcore/list_run.h"
+#include "listcore/list_text.h"
+#include "listcore/listed_file.h"
 
 namespace listcore {
 
@@ -24,11 +26,19 @@ std::string centredIn40(std::string_view text);
 bool isDescriptionFileName(std::string_view name);
 
 // The five banner lines and two empty lines that open an area's block.
-void writeAreaBanner(ListRun& run, std::string_view areaName);
+void writeAreaBanner(ListText& out, std::string_view bbsName, std::string_view areaName);
+
+// A file's line: name, kilobytes, date, then its description lines.
+void writeFileLine(ListText& out, const ListProgram& program, const ListedFile& file);
+
+// The two empty lines, the summary line showing shownCount and the
+// kilobytes of listedBytes, and two empty lines that end an area's block.
+void writeAreaSummary(ListText& out, std::string_view titleText, std::int64_t shownCount, std::uint64_t listedBytes);
 
 // Writes the block of run.area from the sorted file table and the loaded
-// descriptions, keeps the running totals on the screen current, and adds
-// the area to the grand totals.
+// descriptions, hands each listed file to the run's further outputs, keeps
+// the running totals on the screen current, and adds the area to the grand
+// totals.
 AreaTotals writeAreaListing(ListRun& run);
 
 }  // namespace listcore

@@ -123,22 +123,35 @@ void findDescriptionMatchesLinear(const DescriptionIndex& index, std::string_vie
     }
 }
 
-void writeDescription(dos::TextFile& list, DescriptionIndex& index, std::string_view name, int continuationIndent) {
+void collectDescription(DescriptionIndex& index, std::string_view name, std::vector<DescriptionText>& lines) {
+    lines.clear();
     findDescriptionMatches(index, name, index.matches);
-    if (index.matches.empty()) {
-        dos::writeText(list, "No Description Available");
-        dos::writeEndOfLine(list);
-        return;
-    }
     for (const DescriptionMatch& match : index.matches) {
-        dos::writeText(list, index.lines[match.entryLine]->substring(DESCRIPTION_COLUMN, DESCRIPTION_LINE_CAPACITY));
-        dos::writeEndOfLine(list);
+        lines.push_back({index.lines[match.entryLine]->substring(DESCRIPTION_COLUMN, DESCRIPTION_LINE_CAPACITY), false});
         for (std::uint32_t line = match.entryLine + 1; line < match.runEnd; ++line) {
-            dos::writeSpaces(list, continuationIndent);
-            dos::writeText(list, index.lines[line]->substring(2, DESCRIPTION_LINE_CAPACITY));
-            dos::writeEndOfLine(list);
+            lines.push_back({index.lines[line]->substring(2, DESCRIPTION_LINE_CAPACITY), true});
         }
     }
+}
+
+void writeDescriptionLines(ListText& list, const std::vector<DescriptionText>& lines, int continuationIndent) {
+    if (lines.empty()) {
+        writeText(list, NO_DESCRIPTION);
+        writeEndOfLine(list);
+        return;
+    }
+    for (const DescriptionText& line : lines) {
+        if (line.continuation) writeSpaces(list, continuationIndent);
+        writeText(list, line.text);
+        writeEndOfLine(list);
+    }
+}
+
+void writeDescription(dos::TextFile& list, DescriptionIndex& index, std::string_view name, int continuationIndent) {
+    collectDescription(index, name, index.texts);
+    ListText text;
+    text.list = &list;
+    writeDescriptionLines(text, index.texts, continuationIndent);
 }
 
 }  // namespace listcore

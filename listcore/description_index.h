@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "listcore/list_text.h"
 #include "runtime/dos/bounded_string.h"
 #include "runtime/dos/text_file.h"
 
@@ -31,6 +32,16 @@ struct DescriptionMatch {
     friend bool operator==(const DescriptionMatch&, const DescriptionMatch&) = default;
 };
 
+// One line of text the list writes for a file: an entry line's text from
+// column 14, or a continuation's from column 3. Views into the index's lines,
+// valid until they are released.
+struct DescriptionText {
+    std::string_view text;
+    bool continuation;
+};
+
+inline constexpr std::string_view NO_DESCRIPTION = "No Description Available";
+
 struct DescriptionIndex {
     std::vector<DescriptionLine*> lines;  // file order
     // Line numbers ordered by their text (then by line number): the lines
@@ -45,6 +56,7 @@ struct DescriptionIndex {
     // Working space of one lookup, kept to avoid an allocation per file.
     std::vector<std::uint32_t> candidates;
     std::vector<DescriptionMatch> matches;
+    std::vector<DescriptionText> texts;
 };
 
 // Replaces the index contents with every line of the file at path.
@@ -66,8 +78,15 @@ void findDescriptionMatches(DescriptionIndex& index, std::string_view name, std:
 void findDescriptionMatchesLinear(const DescriptionIndex& index, std::string_view name,
                                   std::vector<DescriptionMatch>& matches);
 
-// Writes name's description lines to list, each ended by CR LF, continuation
-// texts after continuationIndent spaces; or "No Description Available".
+// Puts the description lines of name into lines, in the order the list
+// writes them; none when nothing matches.
+void collectDescription(DescriptionIndex& index, std::string_view name, std::vector<DescriptionText>& lines);
+
+// Writes collected lines to list, each ended by its line end, continuation
+// texts after continuationIndent spaces; NO_DESCRIPTION when there are none.
+void writeDescriptionLines(ListText& list, const std::vector<DescriptionText>& lines, int continuationIndent);
+
+// Collects name's description and writes it as writeDescriptionLines does.
 void writeDescription(dos::TextFile& list, DescriptionIndex& index, std::string_view name, int continuationIndent);
 
 }  // namespace listcore

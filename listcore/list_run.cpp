@@ -31,12 +31,11 @@ std::string joinDosPath(std::string_view directory, std::string_view name) {
     return joined;
 }
 
-void copyHeaderLines(dos::TextFile& header, dos::TextFile& list) {
+void copyHeaderLines(dos::TextFile& header, ListRun& run) {
     dos::BoundedString<80> line;
     while (!dos::atEndOfFile(header)) {
         dos::readLine(header, line);
-        dos::writeText(list, line);
-        dos::writeEndOfLine(list);
+        writeHeaderLine(run, line);
     }
 }
 
@@ -50,20 +49,25 @@ AreaTotals listCurrentArea(ListRun& run) {
     return totals;
 }
 
+void writeClosingLines(ListText& out, std::string_view titleText, std::int64_t shownFiles, std::uint64_t listedBytes) {
+    writeEndOfLine(out);
+    writeEndOfLine(out);
+    writeChar(out, ' ');
+    writeText(out, titleText);
+    writeSpaces(out, 4);
+    writeInteger(out, shownFiles);
+    writeText(out, " Files Totaling ");
+    writeInteger(out, static_cast<std::int64_t>(toKilobytes(listedBytes)), 5);
+    writeText(out, "  KiloBytes");
+    writeEndOfLine(out);
+    writeChar(out, ' ');
+    writeEndOfLine(out);
+}
+
 void writeClosingLines(ListRun& run) {
-    dos::TextFile& list = run.listFile;
-    dos::writeEndOfLine(list);
-    dos::writeEndOfLine(list);
-    dos::writeChar(list, ' ');
-    dos::writeText(list, run.titleText);
-    dos::writeSpaces(list, 4);
-    dos::writeInteger(list, run.grandEntries - 1);
-    dos::writeText(list, " Files Totaling ");
-    dos::writeInteger(list, static_cast<std::int64_t>(toKilobytes(run.grandBytes)), 5);
-    dos::writeText(list, "  KiloBytes");
-    dos::writeEndOfLine(list);
-    dos::writeChar(list, ' ');
-    dos::writeEndOfLine(list);
+    // The list's figure is the entry count less one, as it always was.
+    writeClosingLines(mainListText(run), run.titleText, run.grandEntries - 1, run.grandBytes);
+    writeOutputsClosing(run);
 }
 
 void endRun(const ListProgram& program) {

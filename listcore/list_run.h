@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "listcore/description_index.h"
+#include "listcore/extra_outputs.h"
 #include "listcore/file_table.h"
 #include "listcore/list_options.h"
 #include "listcore/list_program.h"
@@ -37,6 +38,7 @@ struct ListRun {
     CurrentArea area;
     FileTable files;
     DescriptionIndex descriptions;
+    ExtraOutputs outputs;
     std::int64_t grandEntries = 0;   // entries found in the finished areas
     std::uint64_t grandBytes = 0;    // bytes listed in the finished areas
 };
@@ -51,14 +53,19 @@ void startListRun(ListRun& run, const ListProgram& program, const ProgramText& t
 // after an added backslash otherwise (an empty text included).
 std::string joinDosPath(std::string_view directory, std::string_view name);
 
-// Copies the header file's lines, each cut to 80 characters, into the list.
-void copyHeaderLines(dos::TextFile& header, dos::TextFile& list);
+// Copies the header file's lines, each cut to 80 characters, into the list
+// and the outputs that show the header.
+void copyHeaderLines(dos::TextFile& header, ListRun& run);
 
 // Scans, sorts, loads the descriptions of and writes the block of run.area,
 // then releases the area's files and lines again.
 AreaTotals listCurrentArea(ListRun& run);
 
-// The two empty lines, the total line and the line holding one space.
+// The two empty lines, the total line showing shownFiles and the kilobytes
+// of listedBytes, and the line holding one space.
+void writeClosingLines(ListText& out, std::string_view titleText, std::int64_t shownFiles, std::uint64_t listedBytes);
+
+// The list's closing lines, and the closing part of every further output.
 void writeClosingLines(ListRun& run);
 
 // Shows "Done!" at (1, 23) with the chime in the program's order.

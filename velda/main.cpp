@@ -98,11 +98,12 @@ int main(int argc, char** argv) {
     run.config = velda::readVeldaConfig("VELDA.CFG");
     run.list.bbsName = run.config.bbsName;
     dos::createForWriting(run.list.listFile, run.config.listFile, dos::WriteTarget::replaceOnClose);
+    listcore::createExtraOutputs(run.list);
     dos::TextFile header;
     dos::openForReading(header, run.config.headerFile);
     listcore::drawProgressFrame(run.list.titleText);
     listcore::showStatusText(20, listcore::STATUS_HEADER);
-    listcore::copyHeaderLines(header, run.list.listFile);
+    listcore::copyHeaderLines(header, run.list);
     dos::closeFile(header);
 
     velda::readAreas(areaConfigPath(), velda::toLevel(run.config.levelText), run.areas);
@@ -110,7 +111,7 @@ int main(int argc, char** argv) {
     listAreas(run);
 
     listcore::writeClosingLines(run.list);
-    dos::closeFile(run.list.listFile);
+    listcore::closeListFiles(run.list);
     listcore::showStatusText(19, listcore::STATUS_OVERVIEW);
     velda::writeOverview({
         .overviewBase = run.config.overviewBase,

@@ -62,11 +62,12 @@ int main(int argc, char** argv) {
     run.head = velso::readVelsoHead(run.config);
     run.list.bbsName = run.head.bbsName;
     dos::createForWriting(run.list.listFile, run.head.listFile, dos::WriteTarget::replaceOnClose);
+    listcore::createExtraOutputs(run.list);
     dos::TextFile header;
     dos::openForReading(header, run.head.headerFile);
     listcore::drawProgressFrame(run.list.titleText);
     listcore::showStatusText(20, listcore::STATUS_HEADER);
-    listcore::copyHeaderLines(header, run.list.listFile);
+    listcore::copyHeaderLines(header, run.list);
     dos::closeFile(header);
 
     const std::int16_t areaCount = velso::toAreaCount(run.head.areaCountText);
@@ -80,7 +81,7 @@ int main(int argc, char** argv) {
     dos::closeFile(run.config);
 
     listcore::writeClosingLines(run.list);
-    dos::closeFile(run.list.listFile);
+    listcore::closeListFiles(run.list);
     listcore::endRun(VELSO_PROGRAM);
     dos::endProgram(0);
 }

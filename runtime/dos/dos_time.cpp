@@ -1,5 +1,7 @@
 #include "runtime/dos/dos_time.h"
 
+#include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <limits>
 
@@ -36,6 +38,31 @@ std::uint32_t packHostTime(std::int64_t unixSeconds) {
     DateTime t{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
                local.tm_sec > 59 ? 59 : local.tm_sec};  // a leap second shows as :58
     return packDateTime(t);
+}
+
+std::int64_t currentHostTime() {
+    using namespace std::chrono;
+    return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
+}
+
+LocalTime toLocalTime(std::int64_t unixSeconds) {
+    prepareTimeZone();
+    const auto hostTime = static_cast<std::time_t>(unixSeconds);
+    std::tm local{};
+    if (localtime_r(&hostTime, &local) == nullptr) return {};
+    return {.time = {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
+                     local.tm_sec > 59 ? 59 : local.tm_sec},
+            .utcOffsetMinutes = static_cast<int>(local.tm_gmtoff / 60)};
+}
+
+std::string isoTimestampText(const LocalTime& moment) {
+    const DateTime& t = moment.time;
+    const int offset = moment.utcOffsetMinutes < 0 ? -moment.utcOffsetMinutes : moment.utcOffsetMinutes;
+    char text[40];
+    const int length = std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d%c%02d:%02d", t.year, t.month,
+                                     t.day, t.hour, t.minute, t.second, moment.utcOffsetMinutes < 0 ? '-' : '+',
+                                     offset / 60, offset % 60);
+    return std::string(text, length > 0 ? static_cast<std::size_t>(length) : 0);
 }
 
 }  // namespace dos

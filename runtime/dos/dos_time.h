@@ -3,6 +3,7 @@
 // high 16 bits the date (day, month, year - 1980).
 
 #include <cstdint>
+#include <string>
 
 namespace dos {
 
@@ -41,5 +42,21 @@ constexpr std::uint32_t packDateTime(const DateTime& t) {
 // Packs a host time stamp (seconds since 1970, UTC) as local time, honouring
 // TZ, clamped to the DOS range.
 std::uint32_t packHostTime(std::int64_t unixSeconds);
+
+// A moment in local time with its offset from UTC, as the host clock and
+// TZ give it.
+struct LocalTime {
+    DateTime time;
+    int utcOffsetMinutes = 0;  // east of UTC positive
+};
+
+// The host clock now, in seconds since 1970 UTC.
+std::int64_t currentHostTime();
+
+// unixSeconds in local time, honouring TZ, without the DOS range clamp.
+LocalTime toLocalTime(std::int64_t unixSeconds);
+
+// "YYYY-MM-DDThh:mm:ss+hh:mm" (ISO 8601 with the UTC offset).
+std::string isoTimestampText(const LocalTime& moment);
 
 }  // namespace dos

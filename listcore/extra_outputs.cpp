@@ -1,0 +1,119 @@
+#include "listcore/extra_outputs.h"
+
+#include <string>
+
+#include "listcore/html_output.h"
+#include "listcore/json_output.h"
+#include "listcore/list_run.h"
+#include "runtime/dos/dos_time.h"
+
+namespace listcore {
+namespace {
+
+bool isOpen(const dos::TextFile& file) { return file.mode == dos::TextFile::Mode::writing; }
+
+void create(dos::TextFile& file, const std::string& path) {
+    if (!path.empty()) dos::createForWriting(file, path, dos::WriteTarget::replaceOnClose);
+}
+
+void closeHtmlHeader(ExtraOutputs& outputs) {
+    if (outputs.headerClosed) return;
+    outputs.headerClosed = true;
+    if (isOpen(outputs.html)) dos::writeText(outputs.html, htmlHeaderClosing(outputs.headerLinesSeen));
+}
+
+}  // namespace
+
+void createExtraOutputs(ListRun& run) {
+    ExtraOutputs& outputs = run.outputs;
+    const ListOptions& options = run.options;
+    create(outputs.utf8, options.utf8File);
+    create(outputs.json, options.jsonFile);
+    create(outputs.html, options.htmlFile);
+    create(outputs.newList.file, options.newListFile);
+    outputs.newList.text.list = &outputs.newList.file;
+
+    const dos::LocalTime started = dos::toLocalTime(dos::currentHostTime());
+    outputs.newList.today = calendarDays(started.time.year, started.time.month, started.time.day);
+    outputs.newList.days = options.newDays;
+    if (isOpen(outputs.json)) {
+        dos::writeText(outputs.json, jsonDocumentOpening(run.bbsName, dos::isoTimestampText(started)));
+    }
+    if (isOpen(outputs.html)) dos::writeText(outputs.html, htmlPageOpening(run.bbsName));
+}
+
+ListText& mainListText(ListRun& run) {
+    ListText& text = run.outputs.listText;
+    text.list = &run.listFile;
+    text.utf8 = isOpen(run.outputs.utf8) ? &run.outputs.utf8 : nullptr;
+    return text;
+}
+
+void writeHeaderLine(ListRun& run, std::string_view line) {
+    ExtraOutputs& outputs = run.outputs;
+    ListText& list = mainListText(run);
+    writeText(list, line);
+    writeEndOfLine(list);
+    if (isOpen(outputs.newList.file)) {
+        writeText(outputs.newList.text, line);
+        writeEndOfLine(outputs.newList.text);
+    }
+    if (isOpen(outputs.html)) dos::writeText(outputs.html, htmlHeaderLine(line, !outputs.headerLinesSeen));
+    outputs.headerLinesSeen = true;
+}
+
+void beginAreaOutputs(ListRun& run) {
+    ExtraOutputs& outputs = run.outputs;
+    closeHtmlHeader(outputs);
+    ++outputs.areaNumber;
+    outputs.areaFiles = 0;
+    outputs.areaBytes = 0;
+    if (isOpen(outputs.json)) {
+        dos::writeText(outputs.json, jsonAreaOpening(outputs.areaNumber, run.area.name, outputs.areaNumber == 1));
+    }
+    if (isOpen(outputs.html)) dos::writeText(outputs.html, htmlAreaOpening(outputs.areaNumber, run.area.name));
+}
+
+void addListedFile(ListRun& run, const ListedFile& file) {
+    ExtraOutputs& outputs = run.outputs;
+    const bool firstFile = outputs.areaFiles == 0;
+    if (isOpen(outputs.json)) dos::writeText(outputs.json, jsonFileEntry(file, firstFile));
+    if (isOpen(outputs.html)) dos::writeText(outputs.html, htmlFileRow(file, firstFile));
+    if (isOpen(outputs.newList.file)) {
+        addToNewList(outputs.newList, *run.program, run.bbsName, run.area.name, file);
+    }
+    ++outputs.areaFiles;
+    outputs.areaBytes += file.size;
+}
+
+void endAreaOutputs(ListRun& run) {
+    ExtraOutputs& outputs = run.outputs;
+    if (isOpen(outputs.json)) dos::writeText(outputs.json, jsonAreaClosing(outputs.areaFiles != 0));
+    if (isOpen(outputs.html)) dos::writeText(outputs.html, htmlAreaClosing(outputs.areaFiles, outputs.areaBytes));
+    if (isOpen(outputs.newList.file)) endNewListArea(outputs.newList, run.titleText);
+    outputs.totalFiles += outputs.areaFiles;
+    outputs.totalBytes += outputs.areaBytes;
+}
+
+void writeOutputsClosing(ListRun& run) {
+    ExtraOutputs& outputs = run.outputs;
+    closeHtmlHeader(outputs);
+    if (isOpen(outputs.json)) {
+        dos::writeText(outputs.json,
+                       jsonDocumentClosing(outputs.areaNumber != 0, outputs.totalFiles, outputs.totalBytes));
+    }
+    if (isOpen(outputs.html)) dos::writeText(outputs.html, htmlPageClosing(outputs.totalFiles, outputs.totalBytes));
+    if (isOpen(outputs.newList.file)) {
+        writeClosingLines(outputs.newList.text, run.titleText, outputs.newList.files, outputs.newList.bytes);
+    }
+}
+
+void closeListFiles(ListRun& run) {
+    ExtraOutputs& outputs = run.outputs;
+    for (dos::TextFile* file : {&outputs.utf8, &outputs.json, &outputs.html, &outputs.newList.file, &run.listFile}) {
+        if (file->mode != dos::TextFile::Mode::closed) dos::closeFileKeepingTarget(*file);
+    }
+    dos::commitReplacements({&run.listFile, &outputs.utf8, &outputs.json, &outputs.html, &outputs.newList.file});
+}
+
+}  // namespace listcore

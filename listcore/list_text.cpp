@@ -1,0 +1,57 @@
+#include "listcore/list_text.h"
+
+#include <charconv>
+
+#include "runtime/console/cp437.h"
+
+namespace listcore {
+namespace {
+
+void writeUtf8(ListText& out, std::string_view cp437, int width) {
+    out.scratch.clear();
+    if (width > 0 && static_cast<std::size_t>(width) > cp437.size()) {
+        out.scratch.append(static_cast<std::size_t>(width) - cp437.size(), ' ');
+    }
+    appendUtf8(out.scratch, cp437);
+    dos::writeText(*out.utf8, out.scratch);
+}
+
+}  // namespace
+
+void appendUtf8(std::string& out, std::string_view cp437) {
+    for (const char c : cp437) out.append(dos::cp437Glyph(static_cast<std::uint8_t>(c)));
+}
+
+std::string toUtf8(std::string_view cp437) {
+    std::string text;
+    text.reserve(cp437.size());
+    appendUtf8(text, cp437);
+    return text;
+}
+
+void writeText(ListText& out, std::string_view text, int width) {
+    dos::writeText(*out.list, text, width);
+    if (out.utf8 != nullptr) writeUtf8(out, text, width);
+}
+
+void writeChar(ListText& out, char c) { writeText(out, std::string_view(&c, 1)); }
+
+void writeInteger(ListText& out, std::int64_t value, int width) {
+    dos::writeInteger(*out.list, value, width);
+    if (out.utf8 == nullptr) return;
+    char digits[24];
+    const auto result = std::to_chars(digits, digits + sizeof digits, value);
+    writeUtf8(out, std::string_view(digits, static_cast<std::size_t>(result.ptr - digits)), width);
+}
+
+void writeSpaces(ListText& out, int count) {
+    dos::writeSpaces(*out.list, count);
+    if (out.utf8 != nullptr) dos::writeSpaces(*out.utf8, count);
+}
+
+void writeEndOfLine(ListText& out) {
+    dos::writeEndOfLine(*out.list);
+    if (out.utf8 != nullptr) dos::writeText(*out.utf8, "\n");
+}
+
+}  // namespace listcore

@@ -1,0 +1,34 @@
+#pragma once
+// The list's text as its writers emit it: into the code page 437 list file
+// with CR LF line ends and, when a UTF-8 copy is wanted, the same text in
+// UTF-8 with LF line ends. Both are fed by the same calls, so the copy can
+// differ from the list in nothing but its encoding.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "runtime/dos/text_file.h"
+
+namespace listcore {
+
+struct ListText {
+    dos::TextFile* list = nullptr;
+    dos::TextFile* utf8 = nullptr;  // null when no copy is written
+    std::string scratch;            // the text being converted, kept to avoid an allocation per call
+};
+
+// Text right-aligned in width characters, as dos::writeText.
+void writeText(ListText& out, std::string_view text, int width = 0);
+void writeChar(ListText& out, char c);
+// Decimal, right-aligned in width, as dos::writeInteger.
+void writeInteger(ListText& out, std::int64_t value, int width = 0);
+void writeSpaces(ListText& out, int count);
+void writeEndOfLine(ListText& out);
+
+// Appends code page 437 text as UTF-8: each byte as the glyph the screen
+// shows for it (control bytes included, 00h as a space).
+void appendUtf8(std::string& out, std::string_view cp437);
+std::string toUtf8(std::string_view cp437);
+
+}  // namespace listcore
