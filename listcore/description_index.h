@@ -33,8 +33,8 @@ struct DescriptionMatch {
 };
 
 // One line of text the list writes for a file: an entry line's text from
-// column 14, or a continuation's from column 3. Views into the index's lines,
-// valid until they are released.
+// column 14, or a continuation's from column 2 (after its "+"). Views into
+// the index's lines, valid until they are released.
 struct DescriptionText {
     std::string_view text;
     bool continuation;

@@ -17,7 +17,7 @@ body { margin: 0 auto; max-width: 76rem; padding: 1rem; background: #000; color:
 h1 { margin: 0 0 1rem; padding: .5rem; border: 3px double #fff; color: #ff55ff; text-align: center; }
 h2 { margin: 2rem 0 .5rem; padding-bottom: .25rem; border-bottom: 3px double #fff; color: #55ffff; }
 pre, .name, .size, .date { font-family: "DejaVu Sans Mono", Menlo, Consolas, monospace; }
-pre { margin: 0; white-space: pre-wrap; overflow-wrap: anywhere; }
+pre { margin: 0; line-height: 1.2; white-space: pre-wrap; overflow-wrap: anywhere; }
 pre.header { white-space: pre; overflow-x: auto; color: #ffff55; }
 table { width: 100%; border-collapse: collapse; }
 th { text-align: left; color: #55ff55; border-bottom: 1px solid #555; }
