@@ -16,3 +16,7 @@ if(Python3_Interpreter_FOUND)
            COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/html_browser_check.py $<TARGET_FILE:velso>)
   set_tests_properties(list_outputs_html_in_browser PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
 endif()
+
+add_executable(listcore_outputs_tests ${CMAKE_CURRENT_LIST_DIR}/listcore_outputs_tests.cpp)
+target_link_libraries(listcore_outputs_tests PRIVATE listcore GTest::gtest_main nlohmann_json::nlohmann_json)
+gtest_discover_tests(listcore_outputs_tests DISCOVERY_TIMEOUT 30)
