@@ -2,6 +2,7 @@
 # Benchmarks velda and velso on a generated board against the I/O floor.
 #   bench/run.sh [--areas N] [--files M] [--lines L] [--runs K] [--board DIR] [--fresh]
 #   bench/run.sh --tiny          # a few seconds: checks that the benchmark works
+#   bench/run.sh --outputs       # also the cost of --utf8, --json, --html, --new-list
 # Builds the programs first (in build/, or BUILD_DIR) unless --bin-dir names
 # a directory of built programs.
 set -euo pipefail

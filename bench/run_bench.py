@@ -38,6 +38,16 @@ GNU_TIME = "/usr/bin/time"
 TARGET_FLOOR_RATIO = 2.0
 TARGET_TTY_RATIO = 1.2
 TARGET_PEAK_MIB = 64
+# With --outputs, each further output is timed on its own and all together,
+# written beside the list; the list, overview and screen must stay as the
+# plain run wrote them.
+FURTHER_OUTPUTS = {
+    "utf8": ["--utf8", "C:\\OUT\\LIST.UTF"],
+    "json": ["--json", "C:\\OUT\\LIST.JSN"],
+    "html": ["--html", "C:\\OUT\\LIST.HTM"],
+    "new-list": ["--new-list", "C:\\OUT\\NEWFILES.TXT"],
+}
+FURTHER_OUTPUTS["all four"] = [part for options in FURTHER_OUTPUTS.values() for part in options]
 
 
 def parse_arguments(argv):
@@ -52,6 +62,9 @@ def parse_arguments(argv):
     parser.add_argument("--fresh", action="store_true", help="generate the board anew")
     parser.add_argument("--bin-dir", required=True, help="directory of velda and velso")
     parser.add_argument("--only", choices=PROGRAMS, help="time this program alone")
+    parser.add_argument("--outputs", action="store_true",
+                        help="also time each program with each further output (--utf8, "
+                        "--json, --html, --new-list) and with all four")
     parser.add_argument("--tiny", action="store_true",
                         help="a board of a few small areas and one run: checks that "
                         "the benchmark works, in seconds")
@@ -105,15 +118,15 @@ def wait_for(process):
     return process.returncode, usage.ru_maxrss
 
 
-def measured_command(program_path, work):
+def measured_command(program_path, work, options=()):
     """The command line that runs the program and how its peak memory is
     read. The peak a parent sees through wait4 includes the memory the child
     had before exec, a copy of this Python process, so GNU time, which forks
     from a process of a megabyte or two, measures the program when present."""
     if os.access(GNU_TIME, os.X_OK):
         peak_path = os.path.join(work, "peak-rss")
-        return [GNU_TIME, "-f", "%M", "-o", peak_path, program_path], peak_path
-    return [program_path], None
+        return [GNU_TIME, "-f", "%M", "-o", peak_path, program_path, *options], peak_path
+    return [program_path, *options], None
 
 
 def read_peak(path, program):
@@ -207,8 +220,9 @@ def read_dump(path, program):
 
 
 class Bench:
-    def __init__(self, board, bin_dir, areas, work, programs):
+    def __init__(self, board, bin_dir, areas, work, programs, further_outputs=False):
         self.programs = programs
+        self.further_outputs = further_outputs
         self.board = board
         self.run_dir = os.path.join(board, "run")
         self.bin_dir = bin_dir
@@ -228,14 +242,15 @@ class Bench:
     def run_floor(self):
         self.record("floor", run_floor(self.floor, os.path.join(self.work, "floor.log")))
 
-    def run_program(self, program, on_terminal):
+    def run_program(self, program, on_terminal, output=None):
         mode = "tty" if on_terminal else "plain"
         dump_path = os.path.join(self.work, f"{program}-{mode}.screen")
         log_path = os.path.join(self.work, f"{program}-{mode}.log")
         if os.path.exists(dump_path):
             os.remove(dump_path)
         env = program_environment(self.board, dump_path)
-        command, peak_path = measured_command(os.path.join(self.bin_dir, program), self.work)
+        options = FURTHER_OUTPUTS[output] if output else ()
+        command, peak_path = measured_command(os.path.join(self.bin_dir, program), self.work, options)
         if on_terminal:
             status, elapsed, peak, drawn = run_on_terminal(command, self.run_dir, env)
             self.drawn.setdefault(program, []).append(drawn)
@@ -250,7 +265,7 @@ class Bench:
                     detail = ": " + log.read().decode("cp437").strip()
             raise CommandFailed(f"{program} ({mode}) ended with exit status {status}{detail}")
         self.check_outputs(program, mode, read_dump(dump_path, program))
-        self.record(f"{program} {mode}", elapsed, peak)
+        self.record(f"{program} +{output}" if output else f"{program} {mode}", elapsed, peak)
 
     def check_outputs(self, program, mode, dump):
         outputs = digest_outputs(self.board, program)
@@ -267,6 +282,9 @@ class Bench:
         for program in self.programs:
             self.run_program(program, on_terminal=False)
             self.run_program(program, on_terminal=True)
+            if self.further_outputs:
+                for output in FURTHER_OUTPUTS:
+                    self.run_program(program, on_terminal=False, output=output)
 
 
 def median(values):
@@ -310,6 +328,8 @@ def report(bench, args, board, warm_seconds):
               "screen on the terminal equals the plain run's; every run wrote the same "
               + ", ".join(f"{name} ({size} bytes)" for name, size, _ in bench.outputs[program]))
     print()
+    if bench.further_outputs:
+        report_further_outputs(bench)
     if args.tiny:
         print("targets: not judged on the tiny board")
         return
@@ -322,6 +342,23 @@ def report(bench, args, board, warm_seconds):
     if "velda plain" in bench.peaks:
         peak_mib = max(bench.peaks["velda plain"]) / 1024
         print(f"  velda peak memory < {TARGET_PEAK_MIB} MiB: {verdict(peak_mib < TARGET_PEAK_MIB)}")
+
+
+def report_further_outputs(bench):
+    print("further outputs, each beside the list (plain runs; the list, overview and "
+          "screen the same as without):")
+    print(f"{'command':<22}{'median s':>10}{'+ s':>8}{'+ %':>7}{'peak MiB':>10}{'output MiB':>12}")
+    for program in bench.programs:
+        plain = median(bench.times[f"{program} plain"])
+        for output in FURTHER_OUTPUTS:
+            key = f"{program} +{output}"
+            value = median(bench.times[key])
+            peak = f"{max(bench.peaks[key]) / 1024:.1f}" if key in bench.peaks else ""
+            size = sum(os.path.getsize(os.path.join(bench.board, "c", "OUT", path.split("\\")[-1]))
+                       for path in FURTHER_OUTPUTS[output][1::2])
+            print(f"{key:<22}{value:>10.3f}{value - plain:>8.3f}{100 * (value - plain) / plain:>7.1f}"
+                  f"{peak:>10}{size / (1 << 20):>12.1f}")
+    print()
 
 
 def default_board(args):
@@ -353,7 +390,8 @@ def main(argv):
         print(f"board ready in {time.perf_counter() - started:.1f} s")
         work = os.path.join(board, "bench")
         os.makedirs(work, exist_ok=True)
-        bench = Bench(board, os.path.abspath(args.bin_dir), args.areas, work, args.programs)
+        bench = Bench(board, os.path.abspath(args.bin_dir), args.areas, work, args.programs,
+                      args.outputs)
         started = time.perf_counter()
         bench.one_round()  # warms the page cache; its times are dropped
         warm_seconds = time.perf_counter() - started

@@ -1,11 +1,14 @@
 #include "listcore/extra_outputs.h"
 
+#include <filesystem>
 #include <string>
 
 #include "listcore/html_output.h"
 #include "listcore/json_output.h"
 #include "listcore/list_run.h"
 #include "runtime/dos/dos_time.h"
+#include "runtime/dos/paths.h"
+#include "runtime/process/process.h"
 
 namespace listcore {
 namespace {
@@ -22,11 +25,43 @@ void closeHtmlHeader(ExtraOutputs& outputs) {
     if (isOpen(outputs.html)) dos::writeText(outputs.html, htmlHeaderClosing(outputs.headerLinesSeen));
 }
 
+// The host file a path names, spelled one way for every spelling of it
+// ("C:\LISTS\A.TXT", "c:/lists/./a.txt", a host path to the same file); the
+// path itself when it cannot be resolved, so that its own create reports why.
+std::string targetOf(const std::string& path) {
+    const dos::HostPath resolved = dos::resolveDosPath(path);
+    if (resolved.dosError != 0) return path;
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(resolved.path, error);
+    return (error ? std::filesystem::path(resolved.path) : absolute).lexically_normal().string();
+}
+
+// Two of the run's files on one target would leave only the one renamed
+// last, losing the other (the list, say, replaced by its UTF-8 copy): such a
+// run is refused before any output is created, as a file that is in use.
+void refuseSharedTargets(const ListRun& run) {
+    const ListOptions& options = run.options;
+    const std::pair<std::string_view, const std::string*> named[] = {
+        {"the list", &run.listFile.name}, {"--utf8", &options.utf8File}, {"--json", &options.jsonFile},
+        {"--html", &options.htmlFile},    {"--new-list", &options.newListFile}};
+    for (std::size_t i = 0; i < std::size(named); ++i) {
+        for (std::size_t j = i + 1; j < std::size(named); ++j) {
+            const std::string& first = *named[i].second;
+            const std::string& second = *named[j].second;
+            if (first.empty() || second.empty() || targetOf(first) != targetOf(second)) continue;
+            dos::runtimeError(dos::ERROR_ACCESS_DENIED, first + " (" + std::string(named[i].first) + ") and " +
+                                                            second + " (" + std::string(named[j].first) +
+                                                            ") are one file");
+        }
+    }
+}
+
 }  // namespace
 
 void createExtraOutputs(ListRun& run) {
     ExtraOutputs& outputs = run.outputs;
     const ListOptions& options = run.options;
+    refuseSharedTargets(run);
     create(outputs.utf8, options.utf8File);
     create(outputs.json, options.jsonFile);
     create(outputs.html, options.htmlFile);

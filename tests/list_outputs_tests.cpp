@@ -329,6 +329,9 @@ TEST(ListOutputs, AnOutputThatCannotBeWrittenKeepsYesterdaysFiles) {
         cases.push_back({option, "C:\\LISTS\\ADIR", 5});
         cases.push_back({option, "/dev/full", 101});
     }
+    // Written over the list, in another spelling, or over another output.
+    cases.push_back({"--utf8", "c:\\lists\\files.txt", 5});
+    cases.push_back({"--html", "LISTS/./NEWFILES.TXT", 5});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.option + " " + c.target);
         Board board;
