@@ -3,6 +3,7 @@
 #include <array>
 
 #include "listcore/extra_outputs.h"
+#include "listcore/frame_characters.h"
 #include "listcore/progress_screen.h"
 #include "runtime/dos/dos_time.h"
 
@@ -13,26 +14,22 @@ constexpr std::array<std::string_view, 12> MONTH_NAMES = {"Jan", "Feb", "Mar", "
                                                            "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 constexpr int BANNER_FIELD = 40;
 constexpr int NAME_COLUMNS = 13;
-constexpr int BANNER_INSIDE = 70;
-
-// Code page 437 frame and shading characters.
-constexpr char TOP_LEFT = '\xC9', TOP_RIGHT = '\xBB', BOTTOM_LEFT = '\xC8', BOTTOM_RIGHT = '\xBC';
-constexpr char TEE_LEFT = '\xCC', TEE_RIGHT = '\xB9', DOUBLE_BAR = '\xCD';
-constexpr std::string_view BANNER_LEFT = "\xBA \xB0\xB0\xB1\xB1\xB2\xB2\xDB\xDB\xB2\xB2\xB1\xB1\xB0\xB0";
-constexpr std::string_view BANNER_RIGHT = "\xB0\xB0\xB1\xB1\xB2\xB2\xDB\xDB\xB2\xB2\xB1\xB1\xB0\xB0 \xBA";
+constexpr std::size_t BANNER_INSIDE = 70;
 
 void writeFrameLine(ListText& out, char left, char right) {
-    static const std::string bars(BANNER_INSIDE, DOUBLE_BAR);
-    writeChar(out, left);
-    writeText(out, bars);
-    writeChar(out, right);
+    writeText(out, frame::edgeLine(left, BANNER_INSIDE, right));
     writeEndOfLine(out);
 }
 
+// ║ ░░▒▒▓▓██▓▓▒▒░░ the text centred ░░▒▒▓▓██▓▓▒▒░░ ║
 void writeNameLine(ListText& out, std::string_view text) {
-    writeText(out, BANNER_LEFT);
+    writeChar(out, frame::VERTICAL);
+    writeChar(out, ' ');
+    writeText(out, frame::SHADE_RAMP);
     writeText(out, centredIn40(text));
-    writeText(out, BANNER_RIGHT);
+    writeText(out, frame::SHADE_RAMP);
+    writeChar(out, ' ');
+    writeChar(out, frame::VERTICAL);
     writeEndOfLine(out);
 }
 
@@ -65,11 +62,11 @@ bool isDescriptionFileName(std::string_view name) {
 }
 
 void writeAreaBanner(ListText& out, std::string_view bbsName, std::string_view areaName) {
-    writeFrameLine(out, TOP_LEFT, TOP_RIGHT);
+    writeFrameLine(out, frame::TOP_LEFT, frame::TOP_RIGHT);
     writeNameLine(out, bbsName);
-    writeFrameLine(out, TEE_LEFT, TEE_RIGHT);
+    writeFrameLine(out, frame::TEE_LEFT, frame::TEE_RIGHT);
     writeNameLine(out, areaName);
-    writeFrameLine(out, BOTTOM_LEFT, BOTTOM_RIGHT);
+    writeFrameLine(out, frame::BOTTOM_LEFT, frame::BOTTOM_RIGHT);
     writeEndOfLine(out);
     writeEndOfLine(out);
 }
