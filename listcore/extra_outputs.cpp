@@ -19,10 +19,19 @@ void create(dos::TextFile& file, const std::string& path) {
     if (!path.empty()) dos::createForWriting(file, path, dos::WriteTarget::replaceOnClose);
 }
 
+// Writes the piece made by append(piece, arguments...) to file, when open.
+template <typename Append, typename... Arguments>
+void writePiece(ExtraOutputs& outputs, dos::TextFile& file, Append append, const Arguments&... arguments) {
+    if (!isOpen(file)) return;
+    outputs.piece.clear();
+    append(outputs.piece, arguments...);
+    dos::writeText(file, outputs.piece);
+}
+
 void closeHtmlHeader(ExtraOutputs& outputs) {
     if (outputs.headerClosed) return;
     outputs.headerClosed = true;
-    if (isOpen(outputs.html)) dos::writeText(outputs.html, htmlHeaderClosing(outputs.headerLinesSeen));
+    writePiece(outputs, outputs.html, appendHtmlHeaderClosing, outputs.headerLinesSeen);
 }
 
 // The host file a path names, spelled one way for every spelling of it
@@ -71,10 +80,9 @@ void createExtraOutputs(ListRun& run) {
     const dos::LocalTime started = dos::toLocalTime(dos::currentHostTime());
     outputs.newList.today = calendarDays(started.time.year, started.time.month, started.time.day);
     outputs.newList.days = options.newDays;
-    if (isOpen(outputs.json)) {
-        dos::writeText(outputs.json, jsonDocumentOpening(run.bbsName, dos::isoTimestampText(started)));
-    }
-    if (isOpen(outputs.html)) dos::writeText(outputs.html, htmlPageOpening(run.bbsName));
+    writePiece(outputs, outputs.json, appendJsonDocumentOpening, run.bbsName.view(),
+               std::string_view(dos::isoTimestampText(started)));
+    writePiece(outputs, outputs.html, appendHtmlPageOpening, run.bbsName.view());
 }
 
 ListText& mainListText(ListRun& run) {
@@ -93,7 +101,7 @@ void writeHeaderLine(ListRun& run, std::string_view line) {
         writeText(outputs.newList.text, line);
         writeEndOfLine(outputs.newList.text);
     }
-    if (isOpen(outputs.html)) dos::writeText(outputs.html, htmlHeaderLine(line, !outputs.headerLinesSeen));
+    writePiece(outputs, outputs.html, appendHtmlHeaderLine, line, !outputs.headerLinesSeen);
     outputs.headerLinesSeen = true;
 }
 
@@ -103,17 +111,16 @@ void beginAreaOutputs(ListRun& run) {
     ++outputs.areaNumber;
     outputs.areaFiles = 0;
     outputs.areaBytes = 0;
-    if (isOpen(outputs.json)) {
-        dos::writeText(outputs.json, jsonAreaOpening(outputs.areaNumber, run.area.name, outputs.areaNumber == 1));
-    }
-    if (isOpen(outputs.html)) dos::writeText(outputs.html, htmlAreaOpening(outputs.areaNumber, run.area.name));
+    writePiece(outputs, outputs.json, appendJsonAreaOpening, outputs.areaNumber, run.area.name.view(),
+               outputs.areaNumber == 1);
+    writePiece(outputs, outputs.html, appendHtmlAreaOpening, outputs.areaNumber, run.area.name.view());
 }
 
 void addListedFile(ListRun& run, const ListedFile& file) {
     ExtraOutputs& outputs = run.outputs;
     const bool firstFile = outputs.areaFiles == 0;
-    if (isOpen(outputs.json)) dos::writeText(outputs.json, jsonFileEntry(file, firstFile));
-    if (isOpen(outputs.html)) dos::writeText(outputs.html, htmlFileRow(file, firstFile));
+    writePiece(outputs, outputs.json, appendJsonFileEntry, file, firstFile);
+    writePiece(outputs, outputs.html, appendHtmlFileRow, file, firstFile);
     if (isOpen(outputs.newList.file)) {
         addToNewList(outputs.newList, *run.program, run.bbsName, run.area.name, file);
     }
@@ -123,8 +130,8 @@ void addListedFile(ListRun& run, const ListedFile& file) {
 
 void endAreaOutputs(ListRun& run) {
     ExtraOutputs& outputs = run.outputs;
-    if (isOpen(outputs.json)) dos::writeText(outputs.json, jsonAreaClosing(outputs.areaFiles != 0));
-    if (isOpen(outputs.html)) dos::writeText(outputs.html, htmlAreaClosing(outputs.areaFiles, outputs.areaBytes));
+    writePiece(outputs, outputs.json, appendJsonAreaClosing, outputs.areaFiles != 0);
+    writePiece(outputs, outputs.html, appendHtmlAreaClosing, outputs.areaFiles, outputs.areaBytes);
     if (isOpen(outputs.newList.file)) endNewListArea(outputs.newList, run.titleText);
     outputs.totalFiles += outputs.areaFiles;
     outputs.totalBytes += outputs.areaBytes;
@@ -133,11 +140,9 @@ void endAreaOutputs(ListRun& run) {
 void writeOutputsClosing(ListRun& run) {
     ExtraOutputs& outputs = run.outputs;
     closeHtmlHeader(outputs);
-    if (isOpen(outputs.json)) {
-        dos::writeText(outputs.json,
-                       jsonDocumentClosing(outputs.areaNumber != 0, outputs.totalFiles, outputs.totalBytes));
-    }
-    if (isOpen(outputs.html)) dos::writeText(outputs.html, htmlPageClosing(outputs.totalFiles, outputs.totalBytes));
+    writePiece(outputs, outputs.json, appendJsonDocumentClosing, outputs.areaNumber != 0, outputs.totalFiles,
+               outputs.totalBytes);
+    writePiece(outputs, outputs.html, appendHtmlPageClosing, outputs.totalFiles, outputs.totalBytes);
     if (isOpen(outputs.newList.file)) {
         writeClosingLines(outputs.newList.text, run.titleText, outputs.newList.files, outputs.newList.bytes);
     }

@@ -6,6 +6,7 @@
 // yesterday's files together with the list once all of them are complete.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "listcore/list_text.h"
@@ -30,6 +31,7 @@ struct ExtraOutputs {
     std::uint64_t totalBytes = 0;
     bool headerLinesSeen = false;
     bool headerClosed = false;
+    std::string piece;  // the JSON or HTML being made, kept to reuse its room
 };
 
 // Creates the files of the outputs asked for in run.options, each replacing

@@ -2,8 +2,9 @@
 // The list as one self-contained HTML page, made in pieces so that it can
 // be written as the areas go: the board's name as title and heading, the
 // header text, a section per area (id "area-N") with a table of the files
-// and the area's summary, and the grand total. Texts come in code page 437
-// and are written as escaped UTF-8.
+// and the area's summary, and the grand total. Each piece is appended to a
+// text the caller writes out. Texts come in code page 437 and are written
+// as escaped UTF-8.
 
 #include <cstdint>
 #include <string>
@@ -17,16 +18,16 @@ namespace listcore {
 void appendEscapedHtml(std::string& out, std::string_view cp437);
 
 // Up to and including the page heading, inside an open <header>.
-std::string htmlPageOpening(std::string_view board);
+void appendHtmlPageOpening(std::string& out, std::string_view board);
 // One line of the header text; the first opens its <pre>.
-std::string htmlHeaderLine(std::string_view line, bool firstLine);
+void appendHtmlHeaderLine(std::string& out, std::string_view line, bool firstLine);
 // Ends the header (and its text, when there were lines) and opens <main>.
-std::string htmlHeaderClosing(bool hadLines);
-std::string htmlAreaOpening(int number, std::string_view name);
+void appendHtmlHeaderClosing(std::string& out, bool hadLines);
+void appendHtmlAreaOpening(std::string& out, int number, std::string_view name);
 // The first row of an area opens its table.
-std::string htmlFileRow(const ListedFile& file, bool firstFile);
+void appendHtmlFileRow(std::string& out, const ListedFile& file, bool firstFile);
 // Ends the area's table, when there were files, with its summary.
-std::string htmlAreaClosing(std::int64_t files, std::uint64_t bytes);
-std::string htmlPageClosing(std::int64_t totalFiles, std::uint64_t totalBytes);
+void appendHtmlAreaClosing(std::string& out, std::int64_t files, std::uint64_t bytes);
+void appendHtmlPageClosing(std::string& out, std::int64_t totalFiles, std::uint64_t totalBytes);
 
 }  // namespace listcore

@@ -1,5 +1,6 @@
 #include "listcore/json_output.h"
 
+#include <charconv>
 #include <nlohmann/json.hpp>
 
 #include "listcore/list_text.h"
@@ -7,44 +8,85 @@
 namespace listcore {
 namespace {
 
-using Json = nlohmann::ordered_json;
+using Json = nlohmann::json;
 
-// The text converted from code page 437 is always valid UTF-8; replacing
-// anything else keeps a stray byte from ending the run.
-std::string dump(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
+// A JSON string of code page 437 text, quoted and escaped by the library.
+// The converted text is valid UTF-8 without control characters (they became
+// glyphs), so a text without a quote or a backslash is written as it is:
+// most descriptions, at a fraction of the library's cost per character.
+void appendString(std::string& out, std::string_view cp437) {
+    const std::size_t start = out.size();
+    out += '"';
+    appendUtf8(out, cp437);
+    if (out.find_first_of("\"\\", start + 1) == std::string::npos) {
+        out += '"';
+        return;
+    }
+    // Replacing bytes that are no UTF-8 keeps a stray byte from ending the run.
+    Json value(out.substr(start + 1));
+    out.resize(start);
+    out += value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
 
-std::string quoted(std::string_view cp437) { return dump(Json(toUtf8(cp437))); }
+template <typename Number>
+void appendNumber(std::string& out, Number value) {
+    char digits[24];
+    const auto result = std::to_chars(digits, digits + sizeof digits, value);
+    out.append(digits, static_cast<std::size_t>(result.ptr - digits));
+}
 
 }  // namespace
 
-std::string jsonDocumentOpening(std::string_view board, std::string_view generated) {
-    return "{\"board\":" + quoted(board) + ",\"generated\":" + dump(Json(std::string(generated))) + ",\"areas\":[";
+void appendJsonDocumentOpening(std::string& out, std::string_view board, std::string_view generated) {
+    out += "{\"board\":";
+    appendString(out, board);
+    out += ",\"generated\":";
+    appendString(out, generated);  // ASCII digits and signs only
+    out += ",\"areas\":[";
 }
 
-std::string jsonAreaOpening(int number, std::string_view name, bool firstArea) {
-    return std::string(firstArea ? "\n" : ",\n") + "{\"number\":" + std::to_string(number) +
-           ",\"name\":" + quoted(name) + ",\"files\":[";
+void appendJsonAreaOpening(std::string& out, int number, std::string_view name, bool firstArea) {
+    out += firstArea ? "\n{\"number\":" : ",\n{\"number\":";
+    appendNumber(out, number);
+    out += ",\"name\":";
+    appendString(out, name);
+    out += ",\"files\":[";
 }
 
-std::string jsonFileEntry(const ListedFile& file, bool firstFile) {
-    Json description = Json::array();
-    if (file.description != nullptr) {
-        for (const DescriptionText& line : *file.description) description.push_back(toUtf8(line.text));
+void appendJsonFileEntry(std::string& out, const ListedFile& file, bool firstFile) {
+    out += firstFile ? "\n{\"name\":" : ",\n{\"name\":";
+    appendString(out, file.name);
+    out += ",\"size\":";
+    appendNumber(out, file.size);
+    out += ",\"date\":";
+    const std::size_t dateStart = out.size();
+    out += '"';
+    if (appendIsoDate(out, file.dateTime)) {
+        out += '"';
+    } else {
+        out.resize(dateStart);
+        out += "null";
     }
-    const std::optional<std::string> date = isoDateText(file.dateTime);
-    Json entry;
-    entry["name"] = toUtf8(file.name);
-    entry["size"] = file.size;
-    entry["date"] = date ? Json(*date) : Json(nullptr);
-    entry["description"] = std::move(description);
-    return (firstFile ? "\n" : ",\n") + dump(entry);
+    out += ",\"description\":[";
+    bool firstLine = true;
+    if (file.description != nullptr) {
+        for (const DescriptionText& line : *file.description) {
+            if (!firstLine) out += ',';
+            appendString(out, line.text);
+            firstLine = false;
+        }
+    }
+    out += "]}";
 }
 
-std::string jsonAreaClosing(bool hadFiles) { return hadFiles ? "\n]}" : "]}"; }
+void appendJsonAreaClosing(std::string& out, bool hadFiles) { out += hadFiles ? "\n]}" : "]}"; }
 
-std::string jsonDocumentClosing(bool hadAreas, std::int64_t totalFiles, std::uint64_t totalBytes) {
-    return std::string(hadAreas ? "\n" : "") + "],\"total_files\":" + std::to_string(totalFiles) +
-           ",\"total_bytes\":" + std::to_string(totalBytes) + "}\n";
+void appendJsonDocumentClosing(std::string& out, bool hadAreas, std::int64_t totalFiles, std::uint64_t totalBytes) {
+    out += hadAreas ? "\n],\"total_files\":" : "],\"total_files\":";
+    appendNumber(out, totalFiles);
+    out += ",\"total_bytes\":";
+    appendNumber(out, totalBytes);
+    out += "}\n";
 }
 
 }  // namespace listcore

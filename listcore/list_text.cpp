@@ -1,5 +1,6 @@
 #include "listcore/list_text.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "runtime/console/cp437.h"
@@ -8,6 +9,10 @@ namespace listcore {
 namespace {
 
 void writeUtf8(ListText& out, std::string_view cp437, int width) {
+    if (std::all_of(cp437.begin(), cp437.end(), isPlainAscii)) {
+        dos::writeText(*out.utf8, cp437, width);
+        return;
+    }
     out.scratch.clear();
     if (width > 0 && static_cast<std::size_t>(width) > cp437.size()) {
         out.scratch.append(static_cast<std::size_t>(width) - cp437.size(), ' ');
@@ -19,7 +24,17 @@ void writeUtf8(ListText& out, std::string_view cp437, int width) {
 }  // namespace
 
 void appendUtf8(std::string& out, std::string_view cp437) {
-    for (const char c : cp437) out.append(dos::cp437Glyph(static_cast<std::uint8_t>(c)));
+    // Printable ASCII is its own UTF-8, and most of a list is that: copied
+    // in runs, the table looked up for the other bytes only.
+    std::size_t i = 0;
+    while (i < cp437.size()) {
+        std::size_t run = i;
+        while (run < cp437.size() && isPlainAscii(cp437[run])) ++run;
+        out.append(cp437.substr(i, run - i));
+        if (run == cp437.size()) break;
+        out.append(dos::cp437Glyph(static_cast<std::uint8_t>(cp437[run])));
+        i = run + 1;
+    }
 }
 
 std::string toUtf8(std::string_view cp437) {

@@ -1,7 +1,6 @@
 #include "listcore/listed_file.h"
 
 #include <chrono>
-#include <cstdio>
 
 #include "runtime/dos/dos_time.h"
 
@@ -25,12 +24,23 @@ std::optional<std::int64_t> dosDateDays(std::uint32_t dosDateTime) {
     return calendarDays(t.year, t.month, t.day);
 }
 
-std::optional<std::string> isoDateText(std::uint32_t dosDateTime) {
+bool appendIsoDate(std::string& out, std::uint32_t dosDateTime) {
     const dos::DateTime t = dos::unpackDateTime(dosDateTime);
-    if (!calendarDate(t.year, t.month, t.day).ok()) return std::nullopt;
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", t.year, t.month, t.day);
-    return std::string(text);
+    if (!calendarDate(t.year, t.month, t.day).ok()) return false;
+    // A DOS year has four digits (1980 to 2107).
+    const auto digit = [](int value) { return static_cast<char>('0' + value); };
+    const char text[10] = {digit(t.year / 1000),     digit(t.year / 100 % 10), digit(t.year / 10 % 10),
+                           digit(t.year % 10),       '-',                      digit(t.month / 10),
+                           digit(t.month % 10),      '-',                      digit(t.day / 10),
+                           digit(t.day % 10)};
+    out.append(text, sizeof text);
+    return true;
+}
+
+std::optional<std::string> isoDateText(std::uint32_t dosDateTime) {
+    std::string text;
+    if (!appendIsoDate(text, dosDateTime)) return std::nullopt;
+    return text;
 }
 
 }  // namespace listcore

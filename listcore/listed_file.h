@@ -22,6 +22,8 @@ struct ListedFile {
 // The file's DOS date as "YYYY-MM-DD"; nothing when the stamp holds no real
 // calendar date (a month of 0 or 13, a 31st of February).
 std::optional<std::string> isoDateText(std::uint32_t dosDateTime);
+// Appends that text to out; false, appending nothing, for no real date.
+bool appendIsoDate(std::string& out, std::uint32_t dosDateTime);
 
 // The DOS date as days since 1970-01-01; nothing for a stamp that is no
 // real calendar date.

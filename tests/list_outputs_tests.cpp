@@ -33,8 +33,8 @@ const list_tests::ListFormat VELSO_FORMAT{"VELSO v1.4 - Corvale Directory File L
 // UTF-8.
 const std::string BOARD_NAME = "Caf\x82 <&> \"Quay\"";
 const std::string BOARD_NAME_UTF8 = "Café <&> \"Quay\"";
-const std::string RICH_DESCRIPTION = "Caf\x82 \xC9\xCD\xBB <b>bold</b> & \"quotes\" 'single' \x01 ctl";
-const std::string RICH_DESCRIPTION_UTF8 = "Café ╔═╗ <b>bold</b> & \"quotes\" 'single' ☺ ctl";
+const std::string RICH_DESCRIPTION = "Caf\x82 \xC9\xCD\xBB <b>bold</b> & \"quotes\" 'single' \x01 C:\\DOS";
+const std::string RICH_DESCRIPTION_UTF8 = "Café ╔═╗ <b>bold</b> & \"quotes\" 'single' ☺ C:\\DOS";
 const std::string RICH_CONTINUATION = " shaded \xB0\xB1\xB2";
 const std::string RICH_CONTINUATION_UTF8 = " shaded ░▒▓";
 const std::string HEADER = "Welcome \xC9\xCD\xBB <b>\r\n\x01 & more\r\n";

@@ -41,10 +41,14 @@ TEST(NewFiles, CountFromTheLimitUpToTodayByCalendarDate) {
 TEST(DamagedDateStamp, IsNullInJsonAndShownAsTheListShowsIt) {
     const std::vector<listcore::DescriptionText> none;
     const listcore::ListedFile file{.name = "X.ZIP", .size = 5, .dateTime = stamp(1999, 13, 4), .description = &none};
-    const auto entry = nlohmann::json::parse(listcore::jsonFileEntry(file, true));
+    std::string text;
+    listcore::appendJsonFileEntry(text, file, true);
+    const auto entry = nlohmann::json::parse(text);
     EXPECT_TRUE(entry.at("date").is_null()) << entry.dump();
     EXPECT_EQ(entry.at("description"), nlohmann::json::array());
-    EXPECT_NE(listcore::htmlFileRow(file, false).find("<td class=\"date\">??? 4 1999</td>"), std::string::npos);
+    text.clear();
+    listcore::appendHtmlFileRow(text, file, false);
+    EXPECT_NE(text.find("<td>??? 4 1999</td>"), std::string::npos) << text;
 }
 
 TEST(RunStartTime, IsWrittenWithItsUtcOffset) {
