@@ -45,6 +45,14 @@ std::string targetOf(const std::string& path) {
     return (error ? std::filesystem::path(resolved.path) : absolute).lexically_normal().string();
 }
 
+// A device or a pipe is written in place, not replaced: several outputs may
+// go to one (/dev/null, say) without losing anything.
+bool isWrittenInPlace(const std::string& target) {
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(target, error);
+    return std::filesystem::exists(status) && !std::filesystem::is_regular_file(status);
+}
+
 // Two of the run's files on one target would leave only the one renamed
 // last, losing the other (the list, say, replaced by its UTF-8 copy): such a
 // run is refused before any output is created, as a file that is in use.
@@ -57,7 +65,9 @@ void refuseSharedTargets(const ListRun& run) {
         for (std::size_t j = i + 1; j < std::size(named); ++j) {
             const std::string& first = *named[i].second;
             const std::string& second = *named[j].second;
-            if (first.empty() || second.empty() || targetOf(first) != targetOf(second)) continue;
+            if (first.empty() || second.empty()) continue;
+            const std::string target = targetOf(first);
+            if (target != targetOf(second) || isWrittenInPlace(target)) continue;
             dos::runtimeError(dos::ERROR_ACCESS_DENIED, first + " (" + std::string(named[i].first) + ") and " +
                                                             second + " (" + std::string(named[j].first) +
                                                             ") are one file");

@@ -127,6 +127,9 @@ TEST(ListOutputs, TheListIsTheSameWithAndWithoutThem) {
     EXPECT_EQ(board.list(), list);
     EXPECT_EQ(board.dump(), screen);
     EXPECT_EQ(list_tests::countEntries(board.root() / "LISTS"), 5);
+    // Outputs that share a device are all written to it.
+    const RunResult toDevice = board.run({"--utf8", "/dev/null", "--json", "/dev/null", "--html", "/dev/null"});
+    EXPECT_EQ(toDevice.exitCode, 0) << toDevice.standardError;
 
     // velda on the same directories, through one FILECFG.PRO record per area.
     list_tests::Board velda(VELDA);
