@@ -361,4 +361,18 @@ TEST(ListOutputs, AnOutputThatCannotBeWrittenKeepsYesterdaysFiles) {
     }
 }
 
+// A run that stops in its last area leaves yesterday's list and every
+// output as they were, none of today's half-written ones beside them.
+TEST(ListOutputs, ARunThatStopsMidwayKeepsYesterdaysOutputs) {
+    Board board;
+    ASSERT_EQ(board.run(EVERY_OUTPUT).exitCode, 0);
+    board.datedFile("FILES/EMPTY/NEW.ZIP", "x", 2001, 1, 1);
+    fs::remove(board.root() / "FILES/EMPTY/FILES.BBS");
+    const auto before = list_tests::snapshot(board.root() / "LISTS");
+    const RunResult result = board.run(EVERY_OUTPUT);
+    EXPECT_EQ(result.exitCode, 2) << result.standardError;
+    EXPECT_NE(result.standardError.find("C:\\FILES\\EMPTY\\FILES.BBS"), std::string::npos) << result.standardError;
+    EXPECT_EQ(list_tests::snapshot(board.root() / "LISTS"), before);
+}
+
 }  // namespace
