@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "project_version.h"
 #include "promo/promo.h"
 #include "runtime/process/process.h"
 
@@ -39,7 +40,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
         if (argument == "--help") return printAll(USAGE);
-        if (argument == "--version") return printAll("promo " PROMO_VERSION "\n");
+        if (argument == "--version") return printAll("promo " PROJECT_VERSION_TEXT "\n");
     }
     dos::startRuntime("promo");
     promo::runPromo();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "listcore/command_line.h"
+#include "project_version.h"
 #include "listcore/list_run.h"
 #include "listcore/progress_screen.h"
 #include "listcore/title_text.h"
@@ -46,7 +47,7 @@ constexpr std::string_view USAGE =
     "  DOS_SCREEN_DUMP  file to receive the final screen (4,000 bytes)\n"
     "  TZ               time zone of the file dates in the list\n"
     "Exit code 0 after a full run, else the DOS error number of the failure.\n";
-constexpr std::string_view VERSION = "velda 1.4\n";
+constexpr std::string_view VERSION = "velda " PROJECT_VERSION_SHORT "\n";
 
 // The run-wide state. Area records and their statistics live to the end.
 struct VeldaRun {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "listcore/command_line.h"
+#include "project_version.h"
 #include "listcore/list_run.h"
 #include "listcore/progress_screen.h"
 #include "listcore/title_text.h"
@@ -39,7 +40,7 @@ constexpr std::string_view USAGE =
     "  DOS_SCREEN_DUMP  file to receive the final screen (4,000 bytes)\n"
     "  TZ               time zone of the file dates in the list\n"
     "Exit code 0 after a full run, else the DOS error number of the failure.\n";
-constexpr std::string_view VERSION = "velso 1.4\n";
+constexpr std::string_view VERSION = "velso " PROJECT_VERSION_SHORT "\n";
 
 struct VelsoRun {
     listcore::ListRun list;

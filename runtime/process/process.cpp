@@ -142,7 +142,7 @@ void installSignalHandlers() {
     struct sigaction fatal {};
     fatal.sa_handler = onFatalSignal;
     sigemptyset(&fatal.sa_mask);
-    fatal.sa_flags = SA_RESETHAND | SA_NODEFER;
+    fatal.sa_flags = static_cast<int>(SA_RESETHAND | SA_NODEFER);
     for (const int signalNumber : FATAL_SIGNALS) ::sigaction(signalNumber, &fatal, nullptr);
 }
 

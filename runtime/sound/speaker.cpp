@@ -134,7 +134,7 @@ namespace detail {
 
 void soundBell() {
 #ifdef HAVE_SDL2
-    if (openSpeaker()) speaker.bellSamplesLeft.store(static_cast<int>(speaker.sampleRate * BELL_DURATION_MS / 1000));
+    if (openSpeaker()) speaker.bellSamplesLeft.store(speaker.sampleRate * static_cast<int>(BELL_DURATION_MS) / 1000);
 #endif
 }
 

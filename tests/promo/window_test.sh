@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# promo in a real window on a private Xvfb server: the window opens, a
+# screenshot shows the lettering and banner colours, a key typed into the
+# window ends the program with exit code 0 and the closing screen.
+# Usage: window_test.sh PROMO HAVE_SDL2. Exit 77 means skipped.
+set -u
+
+promo=$1
+have_sdl2=${2:-OFF}
+
+skip() { echo "skipped: $*"; exit 77; }
+fail() { echo "FAILED: $*"; [ -s "$work/err" ] && sed 's/^/promo stderr: /' "$work/err"; exit 1; }
+
+case "$have_sdl2" in ON|on|1|TRUE|true) ;; *) skip "this build has no SDL2 window" ;; esac
+for tool in Xvfb xdotool import convert timeout mkfifo; do
+  command -v "$tool" > /dev/null || skip "$tool is not installed"
+done
+
+work=$(mktemp -d)
+xvfb_pid=
+promo_pid=
+cleanup() {
+  exec 3>&- 2> /dev/null
+  [ -n "$promo_pid" ] && kill "$promo_pid" 2> /dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2> /dev/null
+  wait 2> /dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Xvfb picks a free display number itself and writes it to the fd given.
+Xvfb -displayfd 4 -nolisten tcp -screen 0 1280x1024x24 4> "$work/display" > "$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do
+  [ -s "$work/display" ] && break
+  kill -0 "$xvfb_pid" 2> /dev/null || skip "Xvfb did not start: $(tail -n 3 "$work/xvfb.log")"
+  sleep 0.1
+done
+[ -s "$work/display" ] || skip "Xvfb gave no display number within 10 s"
+export DISPLAY=":$(head -n 1 "$work/display")"
+unset WAYLAND_DISPLAY
+
+# Starts promo with standard input a pipe that stays open without data, so
+# that only the window's key can end the banner, and waits for its window.
+start_promo() {
+  rm -f "$work/keys" "$work/screen.bin" "$work/vga.bin"
+  mkfifo "$work/keys"
+  SDL_AUDIODRIVER=dummy DOS_SCREEN_DUMP="$work/screen.bin" DOS_VGA_DUMP="$work/vga.bin" \
+    timeout 20 "$promo" < "$work/keys" > "$work/out" 2> "$work/err" &
+  promo_pid=$!
+  exec 3> "$work/keys"
+  window=$(timeout 10 xdotool search --sync --name '^promo$' 2> /dev/null | head -n 1)
+  [ -n "$window" ] || fail "no promo window within 10 s"
+}
+
+# Types keys into the window until the program has ended (at most 4 s), then
+# leaves its exit code in rc.
+type_until_ended() {
+  kill -0 "$promo_pid" 2> /dev/null || fail "promo ended before a key was typed"
+  timeout 5 xdotool windowfocus --sync "$window" 2> /dev/null
+  for _ in $(seq 8); do
+    timeout 5 xdotool key --window "$window" "$1" 2> /dev/null || timeout 5 xdotool key "$1" 2> /dev/null
+    sleep 0.5
+    kill -0 "$promo_pid" 2> /dev/null || break
+  done
+  wait "$promo_pid"
+  rc=$?
+  promo_pid=
+  exec 3>&-
+}
+
+start_promo
+sleep 0.5  # a few banner frames
+
+timeout 10 import -window root "$work/shot.png" || fail "no screenshot"
+# Pixel counts per colour: lettering in 63,63,0 and 63,63,63, banner and
+# initials in 63,0,63, scaled to 8 bits.
+histogram=$(convert "$work/shot.png" -format %c histogram:info:-)
+count_of() { echo "$histogram" | awk -v colour="$1" 'index($0, colour) { gsub(":", "", $1); n += $1 } END { print n + 0 }'; }
+magenta=$(count_of "#FF00FF")
+yellow=$(count_of "#FFFF00")
+white=$(count_of "#FFFFFF")
+echo "screenshot: magenta $magenta, yellow $yellow, white $white pixels"
+[ "$magenta" -gt 20000 ] || fail "too little magenta (initials, bars, networks, banner) in the window"
+[ "$yellow" -gt 10000 ] || fail "too little yellow lettering in the window"
+[ "$white" -gt 2000 ] || fail "too little white lettering in the window"
+
+type_until_ended space
+[ "$rc" -eq 0 ] || fail "exit code $rc after the key, expected 0"
+
+# The closing screen is the one a headless run leaves.
+printf x | env -u DISPLAY DOS_SCREEN_DUMP="$work/expected.bin" "$promo" > /dev/null 2>&1 || fail "headless run failed"
+cmp -s "$work/screen.bin" "$work/expected.bin" || fail "the closing screen differs from the headless one"
+[ "$(stat -c %s "$work/vga.bin")" -eq 64768 ] || fail "VGA dump is not 64,768 bytes"
+[ "$(od -An -tu1 -j 64015 -N 6 "$work/vga.bin" | tr -s ' ')" = " 63 0 63 63 63 0" ] || fail "palette 5 and 6 not in the dump"
+
+# Ctrl+C in the window is Ctrl-Break: text mode, "^C", exit code 255.
+start_promo
+sleep 0.3
+type_until_ended ctrl+c
+[ "$rc" -eq 255 ] || fail "exit code $rc after Ctrl+C, expected 255"
+[ "$(head -c 4 "$work/screen.bin" | od -An -tx1 | tr -s ' ')" = " 5e 07 43 07" ] || fail "no ^C on the text screen after Ctrl+C"
+echo "window test passed"
