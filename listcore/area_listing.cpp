@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "listcore/frame_characters.h"
 #include "listcore/progress_screen.h"
 #include "runtime/dos/dos_time.h"
 
@@ -12,26 +13,22 @@ constexpr std::array<std::string_view, 12> MONTH_NAMES = {"Jan", "Feb", "Mar", "
                                                            "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 constexpr int BANNER_FIELD = 40;
 constexpr int NAME_COLUMNS = 13;
-constexpr int BANNER_INSIDE = 70;
-
-// Code page 437 frame and shading characters.
-constexpr char TOP_LEFT = '\xC9', TOP_RIGHT = '\xBB', BOTTOM_LEFT = '\xC8', BOTTOM_RIGHT = '\xBC';
-constexpr char TEE_LEFT = '\xCC', TEE_RIGHT = '\xB9', DOUBLE_BAR = '\xCD';
-constexpr std::string_view BANNER_LEFT = "\xBA \xB0\xB0\xB1\xB1\xB2\xB2\xDB\xDB\xB2\xB2\xB1\xB1\xB0\xB0";
-constexpr std::string_view BANNER_RIGHT = "\xB0\xB0\xB1\xB1\xB2\xB2\xDB\xDB\xB2\xB2\xB1\xB1\xB0\xB0 \xBA";
+constexpr std::size_t BANNER_INSIDE = 70;
 
 void writeFrameLine(dos::TextFile& list, char left, char right) {
-    static const std::string bars(BANNER_INSIDE, DOUBLE_BAR);
-    dos::writeChar(list, left);
-    dos::writeText(list, bars);
-    dos::writeChar(list, right);
+    dos::writeText(list, frame::edgeLine(left, BANNER_INSIDE, right));
     dos::writeEndOfLine(list);
 }
 
+// ║ ░░▒▒▓▓██▓▓▒▒░░ the text centred ░░▒▒▓▓██▓▓▒▒░░ ║
 void writeNameLine(dos::TextFile& list, std::string_view text) {
-    dos::writeText(list, BANNER_LEFT);
+    dos::writeChar(list, frame::VERTICAL);
+    dos::writeChar(list, ' ');
+    dos::writeText(list, frame::SHADE_RAMP);
     dos::writeText(list, centredIn40(text));
-    dos::writeText(list, BANNER_RIGHT);
+    dos::writeText(list, frame::SHADE_RAMP);
+    dos::writeChar(list, ' ');
+    dos::writeChar(list, frame::VERTICAL);
     dos::writeEndOfLine(list);
 }
 
@@ -97,11 +94,11 @@ bool isDescriptionFileName(std::string_view name) {
 
 void writeAreaBanner(ListRun& run, std::string_view areaName) {
     dos::TextFile& list = run.listFile;
-    writeFrameLine(list, TOP_LEFT, TOP_RIGHT);
+    writeFrameLine(list, frame::TOP_LEFT, frame::TOP_RIGHT);
     writeNameLine(list, run.bbsName);
-    writeFrameLine(list, TEE_LEFT, TEE_RIGHT);
+    writeFrameLine(list, frame::TEE_LEFT, frame::TEE_RIGHT);
     writeNameLine(list, areaName);
-    writeFrameLine(list, BOTTOM_LEFT, BOTTOM_RIGHT);
+    writeFrameLine(list, frame::BOTTOM_LEFT, frame::BOTTOM_RIGHT);
     dos::writeEndOfLine(list);
     dos::writeEndOfLine(list);
 }

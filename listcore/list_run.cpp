@@ -1,11 +1,28 @@
 #include "listcore/list_run.h"
 
+#include <cstdlib>
+#include <utility>
+
 #include "listcore/area_listing.h"
 #include "listcore/progress_screen.h"
 #include "listcore/title_text.h"
 #include "runtime/console/console.h"
+#include "runtime/process/process.h"
 
 namespace listcore {
+
+void startListRun(ListRun& run, const ListProgram& program, const ProgramText& text, std::string titleText,
+                  int argc, char** argv) {
+    const CommandLineOutcome outcome = readListCommandLine(text, argc, argv);
+    if (outcome.exitNow) std::exit(outcome.exitCode);
+    run.options = outcome.options;
+    // A check prints its findings and nothing else, so it draws no screen either.
+    dos::startRuntime(text.name, {.quiet = run.options.quiet || run.options.check});
+    dos::startConsole();
+    run.program = &program;
+    run.titleText = std::move(titleText);
+    dos::clearScreen();
+}
 
 std::string joinDosPath(std::string_view directory, std::string_view name) {
     std::string joined(directory);

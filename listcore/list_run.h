@@ -8,6 +8,7 @@
 
 #include "listcore/description_index.h"
 #include "listcore/file_table.h"
+#include "listcore/list_options.h"
 #include "listcore/list_program.h"
 #include "runtime/dos/bounded_string.h"
 #include "runtime/dos/text_file.h"
@@ -29,6 +30,7 @@ struct AreaTotals {
 
 struct ListRun {
     const ListProgram* program = nullptr;
+    ListOptions options;
     std::string titleText;
     dos::BoundedString<40> bbsName;
     dos::TextFile listFile;
@@ -38,6 +40,12 @@ struct ListRun {
     std::int64_t grandEntries = 0;   // entries found in the finished areas
     std::uint64_t grandBytes = 0;    // bytes listed in the finished areas
 };
+
+// The start of both list programs: reads the command line (answering
+// --help, --version and a usage error by ending the program before anything
+// is touched), starts the runtime and the console, clears the screen.
+void startListRun(ListRun& run, const ListProgram& program, const ProgramText& text, std::string titleText,
+                  int argc, char** argv);
 
 // Joins name to a DOS directory text: directly after a trailing backslash,
 // after an added backslash otherwise (an empty text included).

@@ -2,19 +2,20 @@
 
 #include <string>
 
+#include "listcore/frame_characters.h"
 #include "runtime/console/console.h"
 
 namespace listcore {
 namespace {
 
 constexpr int BOX_COLUMN = 3;
-constexpr int INSIDE = 71;  // between the two corners of a 73-character line
+constexpr std::size_t INSIDE = 71;  // between the two corners of a 73-character line
 
-std::string edgeLine(char left, char right) {
-    std::string line(1, left);
-    line.append(INSIDE, '\xCD');
-    line.push_back(right);
-    return line;
+std::string edgeLine(char left, char right) { return frame::edgeLine(left, INSIDE, right); }
+
+// ║ text ║
+std::string framedRow(std::string_view inside) {
+    return std::string(frame::VERTICAL_TEXT) + std::string(inside) + std::string(frame::VERTICAL_TEXT);
 }
 
 void writeAt(int row, std::string_view text) {
@@ -26,19 +27,21 @@ void drawTitleRow(std::string_view titleText) {
     const std::string side(static_cast<std::size_t>((58 - static_cast<int>(titleText.size())) / 2), ' ');
     dos::moveCursor(BOX_COLUMN, 2);
     dos::setTextAttribute(ATTR_TITLE_FRAME);
-    dos::writeConsole("\xBA" + side);
+    dos::writeConsole(frame::VERTICAL_TEXT);
+    dos::writeConsole(side);
     dos::setTextAttribute(ATTR_TITLE_TEXT);
     dos::writeConsole(titleText);
     dos::writeConsole("  from  \xF0" "CPS\xF0");
     dos::setTextAttribute(ATTR_TITLE_FRAME);
-    dos::writeConsole(side + "\xBA");
+    dos::writeConsole(side);
+    dos::writeConsole(frame::VERTICAL_TEXT);
 }
 
 }  // namespace
 
 void drawProgressFrame(std::string_view titleText) {
-    const std::string top = edgeLine('\xC9', '\xBB');
-    const std::string bottom = edgeLine('\xC8', '\xBC');
+    const std::string top = edgeLine(frame::TOP_LEFT, frame::TOP_RIGHT);
+    const std::string bottom = edgeLine(frame::BOTTOM_LEFT, frame::BOTTOM_RIGHT);
     dos::setTextAttribute(ATTR_TITLE_FRAME);
     writeAt(1, top);
     drawTitleRow(titleText);
@@ -47,12 +50,11 @@ void drawProgressFrame(std::string_view titleText) {
 
     dos::setTextAttribute(ATTR_BOX);
     writeAt(9, top);
-    writeAt(10, "\xBA" + std::string(30, ' ') + "Processing" + std::string(31, ' ') + "\xBA");
-    writeAt(11, "\xBA" + std::string(14, ' ') + "[" + std::string(41, ' ') + "]" + std::string(14, ' ') + "\xBA");
-    writeAt(12, "\xBA" + std::string(25, ' ') + "Area Number" + std::string(5, ' ') + "of" + std::string(28, ' ') +
-                    "\xBA");
-    writeAt(13, "\xBA" + std::string(11, ' ') + "Total Bytes :" + std::string(24, ' ') + "Total Files :" +
-                    std::string(10, ' ') + "\xBA");
+    writeAt(10, framedRow(std::string(30, ' ') + "Processing" + std::string(31, ' ')));
+    writeAt(11, framedRow(std::string(14, ' ') + "[" + std::string(41, ' ') + "]" + std::string(14, ' ')));
+    writeAt(12, framedRow(std::string(25, ' ') + "Area Number" + std::string(5, ' ') + "of" + std::string(28, ' ')));
+    writeAt(13, framedRow(std::string(11, ' ') + "Total Bytes :" + std::string(24, ' ') + "Total Files :" +
+                          std::string(10, ' ')));
     writeAt(14, bottom);
 }
 

@@ -7,11 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "listcore/command_line.h"
-#include "project_version.h"
 #include "listcore/list_run.h"
 #include "listcore/progress_screen.h"
 #include "listcore/title_text.h"
+#include "project_version.h"
 #include "runtime/console/console.h"
 #include "runtime/dos/environment.h"
 #include "runtime/dos/heap.h"
@@ -30,24 +29,24 @@ constexpr listcore::ListProgram VELDA_PROGRAM{
     .endOfRun = listcore::EndOfRun::chimeThenDone,
 };
 
-constexpr std::string_view USAGE =
-    "Usage: velda\n"
-    "Writes the list of every file of a ProBoard board, and an overview of its\n"
-    "file areas, as configured in VELDA.CFG in the current directory:\n"
-    "  line 1  board name            line 4  overview path, without extension\n"
-    "  line 2  list file             line 5  highest access level to list\n"
-    "  line 3  header file\n"
-    "The areas come from FILECFG.PRO in the directory named by PROBOARD. Each\n"
-    "area's FILES.BBS gives the descriptions. The overview is written to the\n"
-    "overview path plus .ans (ANSI colours) and .asc (plain text).\n"
-    "\n"
-    "Environment:\n"
-    "  PROBOARD         ProBoard's system directory, where FILECFG.PRO is\n"
-    "  DOS_DRIVE_X      host directory that stands for drive X: (X = A to Z)\n"
-    "  DOS_SCREEN_DUMP  file to receive the final screen (4,000 bytes)\n"
-    "  TZ               time zone of the file dates in the list\n"
-    "Exit code 0 after a full run, else the DOS error number of the failure.\n";
-constexpr std::string_view VERSION = "velda " PROJECT_VERSION_SHORT "\n";
+constexpr listcore::ProgramText VELDA_TEXT{
+    .name = "velda",
+    .synopsis =
+        "Usage: velda [OPTION]...\n"
+        "Writes the list of every file of a ProBoard board, and an overview of its\n"
+        "file areas, as configured in VELDA.CFG in the current directory:\n"
+        "  line 1  board name            line 4  overview path, without extension\n"
+        "  line 2  list file             line 5  highest access level to list\n"
+        "  line 3  header file\n"
+        "The areas come from FILECFG.PRO in the directory named by PROBOARD. Each\n"
+        "area's FILES.BBS gives the descriptions. The overview is written to the\n"
+        "overview path plus .ans (ANSI colours) and .asc (plain text). Each file\n"
+        "written replaces the old one only when it is complete.\n",
+    .environment =
+        "  PROBOARD         ProBoard's system directory, where FILECFG.PRO is\n"
+        "  DOS_DRIVE_X      host directory that stands for drive X: (X = A to Z)\n",
+    .version = "velda " PROJECT_VERSION_SHORT "\n",
+};
 
 // The run-wide state. Area records and their statistics live to the end.
 struct VeldaRun {
@@ -95,13 +94,7 @@ void listAreas(VeldaRun& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (const auto exitCode = listcore::answerInformationArguments(argc, argv, USAGE, VERSION)) return *exitCode;
-
-    dos::startRuntime("velda");
-    dos::startConsole();
-    run.list.program = &VELDA_PROGRAM;
-    run.list.titleText = buildTitleText();
-    dos::clearScreen();
+    listcore::startListRun(run.list, VELDA_PROGRAM, VELDA_TEXT, buildTitleText(), argc, argv);
 
     run.config = velda::readVeldaConfig("VELDA.CFG");
     run.list.bbsName = run.config.bbsName;

@@ -4,10 +4,13 @@
 #include <string>
 
 #include "listcore/area_listing.h"
+#include "listcore/frame_characters.h"
 #include "runtime/dos/text_file.h"
 
 namespace velda {
 namespace {
+
+namespace frame = listcore::frame;
 
 constexpr std::string_view WHITE = "\x1B[1;37;40m";
 constexpr std::string_view MAGENTA = "\x1B[1;35;40m";
@@ -15,7 +18,6 @@ constexpr std::string_view CYAN = "\x1B[1;36;40m";
 constexpr std::string_view GREEN = "\x1B[1;32;40m";
 constexpr std::string_view RESET = "\x1B[0;37;40m";
 
-constexpr std::string_view BAR = "\xBA";
 constexpr std::string_view CREATED_BY = "           Created by VELDA 1.4  From Corvale Program Studio          ";
 
 // The ANSI file and the plain file, written side by side: colours go to the
@@ -49,18 +51,9 @@ void endLine(OverviewFiles& files) {
 
 // ╔/╠/╚ and 70 × ═ and ╗/╣/╝, with ╦ or ╩ at columns 52 and 58 when given.
 std::string frameLine(char left, char right, char tee = '\0') {
-    std::string line(1, left);
-    if (tee == '\0') {
-        line.append(70, '\xCD');
-    } else {
-        line.append(50, '\xCD');
-        line.push_back(tee);
-        line.append(5, '\xCD');
-        line.push_back(tee);
-        line.append(13, '\xCD');
-    }
-    line.push_back(right);
-    return line;
+    if (tee == '\0') return frame::edgeLine(left, 70, right);
+    return frame::edgeLine(left, 50, tee) + frame::edgeLine(frame::HORIZONTAL, 4, tee) +
+           frame::edgeLine(frame::HORIZONTAL, 12, right);
 }
 
 void frameRow(OverviewFiles& files, const std::string& line) {
@@ -72,68 +65,72 @@ void frameRow(OverviewFiles& files, const std::string& line) {
 std::int64_t kilobytes(std::uint64_t bytes) { return static_cast<std::int64_t>(listcore::toKilobytes(bytes)); }
 
 void writeHead(OverviewFiles& files, std::string_view bbsName) {
-    frameRow(files, frameLine('\xC9', '\xBB'));
+    frameRow(files, frameLine(frame::TOP_LEFT, frame::TOP_RIGHT));
 
     colour(files, WHITE);
-    text(files, BAR);
+    text(files, frame::VERTICAL_TEXT);
     colour(files, MAGENTA);
     text(files, "    File Area Overview for ");
     text(files, bbsName);
     if (bbsName.size() < 40) spaces(files, 40 - static_cast<int>(bbsName.size()));
     spaces(files, 3);
     colour(files, WHITE);
-    text(files, BAR);
+    text(files, frame::VERTICAL_TEXT);
     endLine(files);
 
     colour(files, WHITE);
-    text(files, BAR);
+    text(files, frame::VERTICAL_TEXT);
     colour(files, MAGENTA);
     text(files, CREATED_BY);
     colour(files, WHITE);
-    text(files, BAR);
+    text(files, frame::VERTICAL_TEXT);
     endLine(files);
 
-    frameRow(files, frameLine('\xCC', '\xB9'));
+    frameRow(files, frameLine(frame::TEE_LEFT, frame::TEE_RIGHT));
 
     colour(files, WHITE);
-    text(files, BAR);
+    text(files, frame::VERTICAL_TEXT);
     colour(files, CYAN);
     text(files, "     File Area Name");
     colour(files, GREEN);
     spaces(files, 32);
     text(files, "Files   Kilobytes ");
     colour(files, WHITE);
-    text(files, " \xBA");
+    text(files, " ");
+    text(files, frame::VERTICAL_TEXT);
     endLine(files);
 
-    frameRow(files, frameLine('\xCC', '\xB9', '\xCB'));
+    frameRow(files, frameLine(frame::TEE_LEFT, frame::TEE_RIGHT, frame::TEE_DOWN));
 }
 
 void writeAreaRow(OverviewFiles& files, const AreaStats& stats) {
     colour(files, WHITE);
-    text(files, "\xBA     ");
+    text(files, frame::VERTICAL_TEXT);
+    spaces(files, 5);
     colour(files, CYAN);
     text(files, stats.areaName);
     spaces(files, std::max(1, 45 - static_cast<int>(stats.areaName.size())));
     colour(files, WHITE);
-    text(files, BAR);
+    text(files, frame::VERTICAL_TEXT);
     colour(files, GREEN);
     number(files, stats.entryCount, 4);
     colour(files, WHITE);
-    text(files, " \xBA");
+    text(files, " ");
+    text(files, frame::VERTICAL_TEXT);
     colour(files, GREEN);
     number(files, kilobytes(stats.listedBytes), 8);
     spaces(files, 5);
     colour(files, WHITE);
-    text(files, BAR);
+    text(files, frame::VERTICAL_TEXT);
     endLine(files);
 }
 
 void writeTotals(OverviewFiles& files, std::int64_t grandEntries, std::uint64_t grandBytes) {
-    frameRow(files, frameLine('\xCC', '\xB9', '\xCA'));
+    frameRow(files, frameLine(frame::TEE_LEFT, frame::TEE_RIGHT, frame::TEE_UP));
 
     colour(files, WHITE);
-    text(files, "\xBA   ");
+    text(files, frame::VERTICAL_TEXT);
+    spaces(files, 3);
     colour(files, GREEN);
     number(files, grandEntries - 1, 17);
     colour(files, CYAN);
@@ -144,11 +141,12 @@ void writeTotals(OverviewFiles& files, std::int64_t grandEntries, std::uint64_t 
     text(files, " KiloBytes");
     spaces(files, 17);
     colour(files, WHITE);
-    text(files, " \xBA");
+    text(files, " ");
+    text(files, frame::VERTICAL_TEXT);
     endLine(files);
 
     colour(files, WHITE);
-    text(files, frameLine('\xC8', '\xBC'));
+    text(files, frameLine(frame::BOTTOM_LEFT, frame::BOTTOM_RIGHT));
     colour(files, RESET);
     endLine(files);
 }

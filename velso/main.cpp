@@ -5,11 +5,10 @@
 #include <cstdint>
 #include <string>
 
-#include "listcore/command_line.h"
-#include "project_version.h"
 #include "listcore/list_run.h"
 #include "listcore/progress_screen.h"
 #include "listcore/title_text.h"
+#include "project_version.h"
 #include "runtime/console/console.h"
 #include "runtime/process/process.h"
 #include "runtime/dos/text_file.h"
@@ -24,23 +23,22 @@ constexpr listcore::ListProgram VELSO_PROGRAM{
     .endOfRun = listcore::EndOfRun::attributeThenChimeDone,
 };
 
-constexpr std::string_view USAGE =
-    "Usage: velso\n"
-    "Writes the list of every file in the directories named in VELSO.CFG in\n"
-    "the current directory:\n"
-    "  line 1  board name\n"
-    "  line 2  list file\n"
-    "  line 3  header file\n"
-    "  line 4  number of areas\n"
-    "then, for each area, a line with its directory and a line with its name.\n"
-    "Each directory's FILES.BBS gives the descriptions.\n"
-    "\n"
-    "Environment:\n"
-    "  DOS_DRIVE_X      host directory that stands for drive X: (X = A to Z)\n"
-    "  DOS_SCREEN_DUMP  file to receive the final screen (4,000 bytes)\n"
-    "  TZ               time zone of the file dates in the list\n"
-    "Exit code 0 after a full run, else the DOS error number of the failure.\n";
-constexpr std::string_view VERSION = "velso " PROJECT_VERSION_SHORT "\n";
+constexpr listcore::ProgramText VELSO_TEXT{
+    .name = "velso",
+    .synopsis =
+        "Usage: velso [OPTION]...\n"
+        "Writes the list of every file in the directories named in VELSO.CFG in\n"
+        "the current directory:\n"
+        "  line 1  board name\n"
+        "  line 2  list file\n"
+        "  line 3  header file\n"
+        "  line 4  number of areas\n"
+        "then, for each area, a line with its directory and a line with its name.\n"
+        "Each directory's FILES.BBS gives the descriptions. Each file written\n"
+        "replaces the old one only when it is complete.\n",
+    .environment = "  DOS_DRIVE_X      host directory that stands for drive X: (X = A to Z)\n",
+    .version = "velso " PROJECT_VERSION_SHORT "\n",
+};
 
 struct VelsoRun {
     listcore::ListRun list;
@@ -59,13 +57,7 @@ std::string buildTitleText() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (const auto exitCode = listcore::answerInformationArguments(argc, argv, USAGE, VERSION)) return *exitCode;
-
-    dos::startRuntime("velso");
-    dos::startConsole();
-    run.list.program = &VELSO_PROGRAM;
-    run.list.titleText = buildTitleText();
-    dos::clearScreen();
+    listcore::startListRun(run.list, VELSO_PROGRAM, VELSO_TEXT, buildTitleText(), argc, argv);
 
     dos::openForReading(run.config, "VELSO.CFG");
     run.head = velso::readVelsoHead(run.config);

@@ -152,6 +152,11 @@ TEST_F(ProgramRun, HelpAndVersionTouchNothing) {
         EXPECT_EQ(run("\"$PROMO\" --help > /dev/full 2> err < /dev/null"), 1);
         EXPECT_EQ(run("\"$PROMO\" --version > /dev/full 2> err < /dev/null"), 1);
     }
+    // A mistyped option is refused with a hint, and nothing is shown.
+    EXPECT_EQ(run("DOS_SCREEN_DUMP=screen.bin \"$PROMO\" --window > out 2> err < /dev/null"), 1);
+    EXPECT_EQ(file("out"), "");
+    EXPECT_EQ(file("err"), "promo: unknown option '--window'\nTry 'promo --help' for more information.\n");
+    EXPECT_FALSE(fs::exists(directory / "screen.bin"));
 }
 
 }  // namespace

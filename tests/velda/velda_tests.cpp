@@ -402,9 +402,10 @@ TEST(VeldaRun, AnswersHelpAndVersionWithoutTouchingAnyFile) {
         std::string outputStart;
     };
     const Case cases[] = {
-        {{"--help"}, "Usage: velda\n"},
+        {{"--help"}, "Usage: velda [OPTION]...\n"},
         {{"--version"}, "velda 1.4\n"},
-        {{"ignored", "--version", "--help"}, "velda 1.4\n"},
+        {{"--version", "--help", "--bogus"}, "velda 1.4\n"},
+        {{"--quiet", "--help"}, "Usage: velda [OPTION]...\n"},
     };
     for (const Case& c : cases) {
         Board board;
@@ -419,21 +420,57 @@ TEST(VeldaRun, AnswersHelpAndVersionWithoutTouchingAnyFile) {
     }
     Board board;
     const RunResult help = board.run("C:\\PB", {"--help"});
-    for (const char* mentioned : {"VELDA.CFG", "FILECFG.PRO", "PROBOARD", "DOS_DRIVE_", "DOS_SCREEN_DUMP", ".ans", ".asc"}) {
+    for (const char* mentioned : {"VELDA.CFG", "FILECFG.PRO", "PROBOARD", "DOS_DRIVE_", "DOS_SCREEN_DUMP", ".ans", ".asc",
+                                  "--quiet", "--jobs", "NO_COLOR", "Exit status", "255"}) {
         EXPECT_NE(help.standardOutput.find(mentioned), std::string::npos) << mentioned;
     }
 }
 
-// Other arguments are ignored, as on DOS.
-TEST(VeldaRun, IgnoresOtherArguments) {
+// A mistyped option must not cost yesterday's list: the run ends before it
+// reads or writes anything.
+TEST(VeldaRun, RefusesAnUnknownArgumentBeforeTouchingAnyFile) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string standardError;
+    };
+    const std::string hint = "Try 'velda --help' for more information.\n";
+    const Case cases[] = {
+        {{"--dry-run"}, "velda: unknown option '--dry-run'\n" + hint},
+        {{"/X"}, "velda: unknown option '/X'\n" + hint},
+        {{"--quiet", "extra"}, "velda: unknown option 'extra'\n" + hint},
+        {{"--", "extra"}, "velda: unexpected argument 'extra'\n" + hint},
+        {{"--quiet=yes"}, "velda: option '--quiet' takes no value\n" + hint},
+        {{"--descriptions=fuzzy"}, "velda: invalid value 'fuzzy' for --descriptions (exact or loose)\n" + hint},
+        {{"--jobs"}, "velda: option '--jobs' needs a value\n" + hint},
+    };
+    for (const Case& c : cases) {
+        Board board;
+        buildMainBoard(board);
+        const auto before = testing_support::snapshot(board.root());
+        const RunResult result = board.run("C:\\PB", c.arguments);
+        EXPECT_EQ(result.exitCode, 1) << c.arguments[0];
+        EXPECT_EQ(result.standardOutput, "");
+        EXPECT_EQ(result.standardError, c.standardError);
+        EXPECT_EQ(testing_support::snapshot(board.root()), before);
+        EXPECT_FALSE(fs::exists(board.dumpPath()));
+    }
+}
+
+// --quiet and "--" change nothing in what is written.
+TEST(VeldaRun, QuietAndEndOfOptionsWriteTheSameFiles) {
     Board board;
     buildMainBoard(board);
     const RunResult plain = board.run();
     const std::string list = board.list();
-    const RunResult withArguments = board.run("C:\\PB", {"/X", "-v", "extra"});
-    EXPECT_EQ(plain.exitCode, 0);
-    EXPECT_EQ(withArguments.exitCode, 0);
-    EXPECT_EQ(board.list(), list);
+    const std::string screen = board.dump();
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--quiet"}, std::vector<std::string>{"--quiet", "--"}}) {
+        const RunResult quiet = board.run("C:\\PB", arguments);
+        EXPECT_EQ(plain.exitCode, 0);
+        EXPECT_EQ(quiet.exitCode, 0) << quiet.standardError;
+        EXPECT_EQ(board.list(), list);
+        EXPECT_EQ(board.dump(), screen);
+    }
 }
 
 // A list target that is a device is written in place, not replaced.

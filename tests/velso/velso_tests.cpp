@@ -216,11 +216,14 @@ TEST(VelsoRun, AnswersHelpAndVersionWithoutTouchingAnyFile) {
     const RunResult help = board.run({"--help"});
     const RunResult version = board.run({"--version"});
     EXPECT_EQ(help.exitCode, 0);
-    EXPECT_EQ(help.standardOutput.substr(0, 13), "Usage: velso\n");
+    EXPECT_EQ(help.standardOutput.substr(0, 25), "Usage: velso [OPTION]...\n");
     EXPECT_NE(help.standardOutput.find("VELSO.CFG"), std::string::npos);
     EXPECT_NE(help.standardOutput.find("DOS_DRIVE_"), std::string::npos);
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.standardOutput, "velso 1.4\n");
+    const RunResult unknown = board.run({"--dry-run"});
+    EXPECT_EQ(unknown.exitCode, 1);
+    EXPECT_EQ(unknown.standardError, "velso: unknown option '--dry-run'\nTry 'velso --help' for more information.\n");
     EXPECT_EQ(testing_support::snapshot(board.root()), before);
     EXPECT_FALSE(fs::exists(board.dumpPath()));
 }
