@@ -8,7 +8,6 @@
 
 #include <sys/statvfs.h>
 
-#include <algorithm>
 #include <fstream>
 #include <string>
 #include <utility>
@@ -127,10 +126,8 @@ TEST(FaultTest, FullFileSystemClosingThePlainOverviewKeepsYesterdaysPair) {
     expectStop(result, 101, "OVERVIEW.asc", "No space left on device");
     EXPECT_EQ(readBytes(board.root() / "ov" / "OVERVIEW.ans"), ansi);
     EXPECT_EQ(readBytes(board.root() / "ov" / "OVERVIEW.asc"), plain);
-    std::vector<std::string> left;
-    for (const auto& entry : fs::directory_iterator(board.root() / "ov")) left.push_back(entry.path().filename());
-    std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (std::vector<std::string>{"OVERVIEW.ans", "OVERVIEW.asc", "filler"}));
+    EXPECT_EQ(testing_support::entriesOf(board.root() / "ov"),
+              (std::vector<std::string>{"OVERVIEW.ans", "OVERVIEW.asc", "filler"}));
 }
 
 TEST(FaultTest, EmptyListFileLineStopsWith2AndSaysTheNameIsEmpty) {

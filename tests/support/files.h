@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace testing_support {
 
@@ -47,5 +48,8 @@ std::map<std::string, std::string> snapshot(const std::filesystem::path& root);
 
 // How many entries a directory holds.
 int countEntries(const std::filesystem::path& directory);
+
+// The names of a directory's entries, sorted.
+std::vector<std::string> entriesOf(const std::filesystem::path& directory);
 
 }  // namespace testing_support
