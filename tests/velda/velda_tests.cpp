@@ -473,6 +473,27 @@ TEST(VeldaRun, QuietAndEndOfOptionsWriteTheSameFiles) {
     }
 }
 
+// On a terminal (a pseudo-terminal made by script(1)) a plain run draws its
+// screen; --quiet draws nothing at all, and the files are the same.
+TEST(VeldaRun, QuietDrawsNothingOnATerminal) {
+    Board board;
+    buildMainBoard(board);
+    const auto onTerminal = [&](const std::string& options) {
+        const std::string inner = "env TERM=xterm " + list_tests::quoteForShell(VELDA.string()) + options;
+        return list_tests::runProgram(board.root(), "/usr/bin/script",
+                                      {{"DOS_DRIVE_C", board.root().string()}, {"PROBOARD", "C:\\PB"}},
+                                      {"-qec", inner, "/dev/null"});
+    };
+    const RunResult shown = onTerminal("");
+    const std::string list = board.list();
+    const RunResult quiet = onTerminal(" --quiet");
+    EXPECT_EQ(shown.exitCode, 0);
+    EXPECT_NE(shown.standardOutput.find("\x1b["), std::string::npos);
+    EXPECT_EQ(quiet.exitCode, 0);
+    EXPECT_EQ(quiet.standardOutput, "");
+    EXPECT_EQ(board.list(), list);
+}
+
 // A list target that is a device is written in place, not replaced.
 TEST(VeldaRun, WritesADeviceTargetInPlace) {
     Board board;
