@@ -41,6 +41,18 @@ std::vector<std::string> childEnvironment(const Variables& variables) {
     return entries;
 }
 
+std::string quoteForShell(std::string_view text) {
+    std::string quoted = "'";
+    for (const char c : text) {
+        if (c == '\'') {
+            quoted += "'\\''";
+        } else {
+            quoted += c;
+        }
+    }
+    return quoted + "'";
+}
+
 std::string readAll(int descriptor) {
     std::string bytes;
     char buffer[65536];

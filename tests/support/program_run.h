@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace testing_support {
@@ -36,6 +37,10 @@ std::vector<std::string> childEnvironment(const Variables& variables);
 
 // Runs program and waits for it to end.
 RunResult runProgram(const std::filesystem::path& program, const RunOptions& options = {});
+
+// Puts text in single quotes for sh, for a command line that goes through a
+// shell (script -c, sh -c).
+std::string quoteForShell(std::string_view text);
 
 // Reads a descriptor to its end.
 std::string readAll(int descriptor);

@@ -14,6 +14,7 @@
 #include "tests/support/board.h"
 #include "tests/support/files.h"
 #include "tests/support/list_program.h"
+#include "tests/support/program_run.h"
 #include "tests/support/screen.h"
 
 namespace {
@@ -479,10 +480,12 @@ TEST(VeldaRun, QuietDrawsNothingOnATerminal) {
     Board board;
     buildMainBoard(board);
     const auto onTerminal = [&](const std::string& options) {
-        const std::string inner = "env TERM=xterm " + list_tests::quoteForShell(VELDA.string()) + options;
-        return list_tests::runProgram(board.root(), "/usr/bin/script",
-                                      {{"DOS_DRIVE_C", board.root().string()}, {"PROBOARD", "C:\\PB"}},
-                                      {"-qec", inner, "/dev/null"});
+        testing_support::RunOptions run;
+        run.directory = board.root();
+        run.environment = {{"DOS_DRIVE_C", board.root().string()}, {"PROBOARD", "C:\\PB"}};
+        run.arguments = {"-qec", "env TERM=xterm " + testing_support::quoteForShell(VELDA.string()) + options,
+                         "/dev/null"};
+        return testing_support::runProgram("/usr/bin/script", run);
     };
     const RunResult shown = onTerminal("");
     const std::string list = board.list();
