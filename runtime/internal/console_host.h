@@ -41,6 +41,10 @@ void restoreTerminalFromSignal();
 
 // Keyboard side (keyboard.cpp).
 void emptyKeyBuffer();
+// While a host window is open its events are a source of keys: key tests
+// and waits call pumpEvents, and the end of standard input is no key then.
+// Null when the window closes.
+void setWindowKeySource(void (*pumpEvents)());
 // File descriptor that becomes readable when SIGINT arrives, so that a key
 // wait ends; owned by process.cpp.
 int breakWakeDescriptor();
