@@ -7,8 +7,13 @@ add_executable(promo_tests
 target_link_libraries(promo_tests PRIVATE promo_core GTest::gtest_main)
 target_compile_definitions(promo_tests PRIVATE PROMO_PROGRAM="${PROGRAM_DIR}/promo")
 add_dependencies(promo_tests promo)
-# No window may open while the tests run, whatever display the caller has.
-gtest_discover_tests(promo_tests PROPERTIES ENVIRONMENT "DISPLAY=;WAYLAND_DISPLAY=")
+# No window may open while the tests run, whatever display the caller has,
+# and a terminal takes colours and UTF-8. The tests run under env: a list in
+# the ENVIRONMENT property would be split into separate properties on its way
+# through test discovery.
+set_target_properties(promo_tests PROPERTIES CROSSCOMPILING_EMULATOR
+  "env;DISPLAY=;WAYLAND_DISPLAY=;TERM=xterm;LC_ALL=C.UTF-8;NO_COLOR=")
+gtest_discover_tests(promo_tests)
 
 add_test(NAME promo_window_under_xvfb
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/promo_window_test.sh $<TARGET_FILE:promo> ${HAVE_SDL2})

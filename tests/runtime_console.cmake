@@ -7,7 +7,8 @@ set_target_properties(console_demo PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_C
 
 add_executable(runtime_console_tests
   ${CMAKE_CURRENT_SOURCE_DIR}/console_model_tests.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/console_program_tests.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/console_program_tests.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/terminal_frame_tests.cpp)
 target_link_libraries(runtime_console_tests PRIVATE runtime GTest::gtest_main util)
 target_compile_definitions(runtime_console_tests PRIVATE
   CONSOLE_DEMO_PATH="$<TARGET_FILE:console_demo>")

@@ -58,6 +58,10 @@ void closeSpeaker();
 // is empty): the shell prompt goes below it after the program.
 int lastContentRow();
 
+// Writes a line to standard error: at once when no terminal shows the
+// console, else once the terminal is restored (process.cpp).
+void reportOnStderr(std::string_view line);
+
 // Writes text to the console without acting on a pending break (for the
 // break and error reports themselves).
 void writeConsoleUnchecked(std::string_view text);

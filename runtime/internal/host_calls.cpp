@@ -31,11 +31,14 @@ int hostClockGettime(int clock, timespec* now) { return ::clock_gettime(static_c
 int hostClockNanosleep(int clock, int flags, const timespec* until, timespec* remaining) {
     return ::clock_nanosleep(static_cast<clockid_t>(clock), flags, until, remaining);
 }
+int hostDup(int handle) { return ::dup(handle); }
+int hostDup2(int handle, int newHandle) { return ::dup2(handle, newHandle); }
 
 constexpr HostCalls REAL_CALLS{
     hostOpen, hostRead, hostWrite, hostClose, hostRename, hostFdatasync,
     // The terminal, the keyboard and the clocks.
     hostIsatty, hostTcgetattr, hostTcsetattr, hostGetWindowSize, hostPoll, hostClockGettime, hostClockNanosleep,
+    hostDup, hostDup2,
 };
 
 HostCalls calls = REAL_CALLS;

@@ -29,6 +29,8 @@ struct HostCalls {
     int (*poll)(pollfd* handles, unsigned long count, int timeoutMs);
     int (*clockGettime)(int clock, timespec* now);
     int (*clockNanosleep)(int clock, int flags, const timespec* until, timespec* remaining);
+    int (*dup)(int handle);
+    int (*dup2)(int handle, int newHandle);
 };
 
 // The table in use; starts with the real system calls.
