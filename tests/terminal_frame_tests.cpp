@@ -105,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
         ChangeCase{"colourBackForTheNextChangedCell", "abcd", withAttribute(textCells("abcX"), 1, 0x17),
                    "\x1b[1;2H\x1b[25;37;44mb\x1b[1;4H\x1b[25;37;40mX"},
         ChangeCase{"controlBytesAreGlyphs", "abcd", textCells("\x1b\x7f\xb0\xff"), "\x1b[1;1H←⌂░\u00a0"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(TerminalFrame, WithoutColourNoColourSequenceIsSent) {
     Terminal terminal;
@@ -194,7 +194,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"loneEscapeAtTheEndIsEscape", "\x1b", true, {27}, 1},
         KeyCase{"partialSequenceAtTheEndIsItsBytes", "\x1b[1", true, {27, '[', '1'}, 3},
         KeyCase{"escapeThenAPlainKey", "\x1bx", false, {27, 'x'}, 2}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 bool allBelow0x80(const dos::GlyphBytes& table) {
     return std::all_of(table.begin(), table.end(), [](const auto& entry) {

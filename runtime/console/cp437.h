@@ -1,5 +1,6 @@
 #pragma once
-// Code page 437 as the terminal shows it: each byte's glyph in UTF-8. The
+// Code page 437 as the terminal shows it: each byte's glyph in UTF-8, and
+// an ASCII look-alike of it for a terminal whose character set lacks it. The
 // control bytes have glyphs too (01h is a smiling face, 1Bh a left arrow,
 // 7Fh a house), as on the PC screen, so no cell sends a control code to the
 // terminal; 00h shows as a space and FFh as a no-break space.
