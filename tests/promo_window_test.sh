@@ -15,7 +15,7 @@ skip() { echo "skipped: $*"; exit 77; }
 fail() { echo "FAILED: $*"; [ -s "$work/err" ] && sed 's/^/promo stderr: /' "$work/err"; exit 1; }
 
 case "$have_sdl2" in ON|on|1|TRUE|true) ;; *) skip "this build has no SDL2 window" ;; esac
-for tool in Xvfb xdotool import convert timeout mkfifo; do
+for tool in Xvfb xdotool import convert timeout mkfifo python3; do
   command -v "$tool" > /dev/null || skip "$tool is not installed"
 done
 
@@ -104,6 +104,40 @@ sleep 0.3
 type_until_ended ctrl+c
 [ "$rc" -eq 255 ] || fail "exit code $rc after Ctrl+C, expected 255"
 [ "$(head -c 4 "$work/screen.bin" | od -An -tx1 | tr -s ' ')" = " 5e 07 43 07" ] || fail "no ^C on the text screen after Ctrl+C"
+# Asks the window to close, as a window manager's close button does: a
+# WM_DELETE_WINDOW message (through libX11, there is no window manager).
+close_window() {
+  python3 - "$1" <<'PYTHON'
+import ctypes, ctypes.util, sys
+x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
+x11.XOpenDisplay.restype = ctypes.c_void_p
+x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x11.XInternAtom.restype = ctypes.c_ulong
+x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+class ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+class Event(ctypes.Union):
+    _fields_ = [("client", ClientMessage), ("pad", ctypes.c_long * 24)]
+x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.POINTER(Event)]
+x11.XFlush.argtypes = [ctypes.c_void_p]
+display = x11.XOpenDisplay(None)
+if not display:
+    sys.exit(1)
+event = Event()
+event.client.type = 33  # ClientMessage
+event.client.window = int(sys.argv[1])
+event.client.message_type = x11.XInternAtom(display, b"WM_PROTOCOLS", 0)
+event.client.format = 32
+event.client.data[0] = x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+event.client.data[1] = 0  # CurrentTime
+sent = x11.XSendEvent(display, event.client.window, 0, 0, ctypes.byref(event))
+x11.XFlush(display)
+sys.exit(0 if sent else 1)
+PYTHON
+}
+
 # Started from a desktop launcher, standard input is /dev/null: its end is
 # no key while the window is open, a key typed into the window is.
 start_promo /dev/null
@@ -112,6 +146,18 @@ kill -0 "$promo_pid" 2> /dev/null || fail "the end of standard input ended the b
 type_until_ended space
 [ "$rc" -eq 0 ] || fail "exit code $rc after the key with standard input /dev/null, expected 0"
 cmp -s "$work/screen.bin" "$work/expected.bin" || fail "the closing screen differs after a key with /dev/null input"
+
+# Closing the window ends the banner too.
+start_promo /dev/null
+sleep 0.5
+close_window "$window" || fail "could not send the window its close message"
+for _ in $(seq 40); do kill -0 "$promo_pid" 2> /dev/null || break; sleep 0.1; done
+kill -0 "$promo_pid" 2> /dev/null && fail "closing the window did not end the banner"
+wait "$promo_pid"
+rc=$?
+promo_pid=
+exec 3>&-
+[ "$rc" -eq 0 ] || fail "exit code $rc after the window was closed, expected 0"
 
 # Bytes arriving on standard input are keys all the same.
 start_promo
