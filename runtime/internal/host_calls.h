@@ -6,6 +6,11 @@
 
 #include <cstddef>
 
+struct pollfd;
+struct termios;
+struct timespec;
+struct winsize;
+
 namespace dos {
 
 struct HostCalls {
@@ -15,6 +20,17 @@ struct HostCalls {
     int (*close)(int handle);
     int (*rename)(const char* from, const char* to);
     int (*fdatasync)(int handle);
+
+    // The terminal, the keyboard and the clocks (runtime/console, runtime/vga).
+    int (*isatty)(int handle);
+    int (*tcgetattr)(int handle, termios* modes);
+    int (*tcsetattr)(int handle, int when, const termios* modes);
+    int (*getWindowSize)(int handle, winsize* size);  // ioctl TIOCGWINSZ
+    int (*poll)(pollfd* handles, unsigned long count, int timeoutMs);
+    int (*clockGettime)(int clock, timespec* now);
+    int (*clockNanosleep)(int clock, int flags, const timespec* until, timespec* remaining);
+    int (*dup)(int handle);
+    int (*dup2)(int handle, int newHandle);
 };
 
 // The table in use; starts with the real system calls.

@@ -211,5 +211,7 @@ void actOnPendingBreak() {
     exitThroughHooks(EXIT_CTRL_BREAK);
 }
 
+void reportOnStderr(std::string_view line) { dos::reportOnStderr(line); }
+
 }  // namespace detail
 }  // namespace dos

@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -137,6 +140,25 @@ TEST_F(ProgramRun, OnATerminalWithoutDisplayTheGraphicsAreDrawnInTheTerminal) {
     EXPECT_NE(picture.find("\x1b[38;2;255;255;0m"), std::string::npos);
     EXPECT_NE(picture.find("\x1b[30;11H"), std::string::npos);
     EXPECT_EQ(picture.find("\x1b[31;"), std::string::npos);
+    EXPECT_EQ(file("screen.bin"), expectedClosingScreenDump());
+}
+
+TEST_F(ProgramRun, OnAPlainAsciiTerminalWithoutColourNothingElseIsSent) {
+    if (run("command -v script > /dev/null") != 0) GTEST_SKIP() << "script (util-linux) is not installed";
+    const int rc = run(std::string("{ sleep 1; printf x; } | LC_ALL=C NO_COLOR=1 DOS_SCREEN_DUMP=screen.bin ") +
+                       "timeout 10 script -qfec 'stty cols 100 rows 30; exec \"" + PROMO_PROGRAM +
+                       "\"' typescript > /dev/null 2>&1");
+    ASSERT_EQ(rc, 0);
+    const std::string shown = file("typescript");
+    const std::size_t graphics = shown.find("\x1b[?25l\x1b[2J");
+    ASSERT_NE(graphics, std::string::npos);
+    ASSERT_NE(shown.find("Call us today", graphics), std::string::npos);
+    // The picture in ASCII look-alikes of its braille cells, the closing
+    // screen in look-alikes of its glyphs, and no colour sequence at all.
+    EXPECT_TRUE(std::none_of(shown.begin(), shown.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }));
+    EXPECT_GT(std::count(shown.begin() + static_cast<std::ptrdiff_t>(graphics), shown.end(), '#'), 100);
+    EXPECT_FALSE(std::regex_search(shown, std::regex("\x1b\\[(?!0m)[0-9;]*m")));
+    // What the program drew is the same as on any terminal.
     EXPECT_EQ(file("screen.bin"), expectedClosingScreenDump());
 }
 

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # promo in a real window on a private Xvfb server: the window opens, a
 # screenshot shows the lettering and banner colours, a key typed into the
-# window ends the program with exit code 0 and the closing screen.
+# window ends the program with exit code 0 and the closing screen. The end
+# of standard input does not end the banner while the window is open, bytes
+# arriving there do; a Wayland display that cannot be reached is passed over
+# without SDL's own complaints.
 # Usage: window_test.sh PROMO HAVE_SDL2. Exit 77 means skipped.
 set -u
 
@@ -12,7 +15,7 @@ skip() { echo "skipped: $*"; exit 77; }
 fail() { echo "FAILED: $*"; [ -s "$work/err" ] && sed 's/^/promo stderr: /' "$work/err"; exit 1; }
 
 case "$have_sdl2" in ON|on|1|TRUE|true) ;; *) skip "this build has no SDL2 window" ;; esac
-for tool in Xvfb xdotool import convert timeout mkfifo; do
+for tool in Xvfb xdotool import convert timeout mkfifo python3; do
   command -v "$tool" > /dev/null || skip "$tool is not installed"
 done
 
@@ -40,15 +43,16 @@ done
 export DISPLAY=":$(head -n 1 "$work/display")"
 unset WAYLAND_DISPLAY
 
-# Starts promo with standard input a pipe that stays open without data, so
-# that only the window's key can end the banner, and waits for its window.
+# Starts promo with standard input a pipe that stays open without data (fd
+# 3 writes to it), or the file given, and waits for its window.
 start_promo() {
   rm -f "$work/keys" "$work/screen.bin" "$work/vga.bin"
   mkfifo "$work/keys"
+  local input=${1:-$work/keys}
   SDL_AUDIODRIVER=dummy DOS_SCREEN_DUMP="$work/screen.bin" DOS_VGA_DUMP="$work/vga.bin" \
-    timeout 20 "$promo" < "$work/keys" > "$work/out" 2> "$work/err" &
+    timeout 20 "$promo" < "$input" > "$work/out" 2> "$work/err" &
   promo_pid=$!
-  exec 3> "$work/keys"
+  exec 3<> "$work/keys"
   window=$(timeout 10 xdotool search --sync --name '^promo$' 2> /dev/null | head -n 1)
   [ -n "$window" ] || fail "no promo window within 10 s"
 }
@@ -100,4 +104,88 @@ sleep 0.3
 type_until_ended ctrl+c
 [ "$rc" -eq 255 ] || fail "exit code $rc after Ctrl+C, expected 255"
 [ "$(head -c 4 "$work/screen.bin" | od -An -tx1 | tr -s ' ')" = " 5e 07 43 07" ] || fail "no ^C on the text screen after Ctrl+C"
+# Asks the window to close, as a window manager's close button does: a
+# WM_DELETE_WINDOW message (through libX11, there is no window manager).
+close_window() {
+  python3 - "$1" <<'PYTHON'
+import ctypes, ctypes.util, sys
+x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
+x11.XOpenDisplay.restype = ctypes.c_void_p
+x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x11.XInternAtom.restype = ctypes.c_ulong
+x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+class ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+class Event(ctypes.Union):
+    _fields_ = [("client", ClientMessage), ("pad", ctypes.c_long * 24)]
+x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.POINTER(Event)]
+x11.XFlush.argtypes = [ctypes.c_void_p]
+display = x11.XOpenDisplay(None)
+if not display:
+    sys.exit(1)
+event = Event()
+event.client.type = 33  # ClientMessage
+event.client.window = int(sys.argv[1])
+event.client.message_type = x11.XInternAtom(display, b"WM_PROTOCOLS", 0)
+event.client.format = 32
+event.client.data[0] = x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+event.client.data[1] = 0  # CurrentTime
+sent = x11.XSendEvent(display, event.client.window, 0, 0, ctypes.byref(event))
+x11.XFlush(display)
+sys.exit(0 if sent else 1)
+PYTHON
+}
+
+# Started from a desktop launcher, standard input is /dev/null: its end is
+# no key while the window is open, a key typed into the window is.
+start_promo /dev/null
+sleep 1
+kill -0 "$promo_pid" 2> /dev/null || fail "the end of standard input ended the banner in a window"
+type_until_ended space
+[ "$rc" -eq 0 ] || fail "exit code $rc after the key with standard input /dev/null, expected 0"
+cmp -s "$work/screen.bin" "$work/expected.bin" || fail "the closing screen differs after a key with /dev/null input"
+
+# Closing the window ends the banner too.
+start_promo /dev/null
+sleep 0.5
+close_window "$window" || fail "could not send the window its close message"
+for _ in $(seq 40); do kill -0 "$promo_pid" 2> /dev/null || break; sleep 0.1; done
+kill -0 "$promo_pid" 2> /dev/null && fail "closing the window did not end the banner"
+wait "$promo_pid"
+rc=$?
+promo_pid=
+exec 3>&-
+[ "$rc" -eq 0 ] || fail "exit code $rc after the window was closed, expected 0"
+
+# Bytes arriving on standard input are keys all the same.
+start_promo
+sleep 0.3
+printf x >&3
+for _ in $(seq 40); do kill -0 "$promo_pid" 2> /dev/null || break; sleep 0.1; done
+kill -0 "$promo_pid" 2> /dev/null && fail "a byte on standard input did not end the banner"
+wait "$promo_pid"
+rc=$?
+promo_pid=
+exec 3>&-
+[ "$rc" -eq 0 ] || fail "exit code $rc after a byte on standard input, expected 0"
+
+# A Wayland display that cannot be reached: the X display is used, and
+# nothing is said; with no other display, one line of ours and the banner
+# runs headless (its input's end is then a key, as without a window).
+WAYLAND_DISPLAY=no-such-wayland-display start_promo
+printf x >&3
+wait "$promo_pid"
+rc=$?
+promo_pid=
+exec 3>&-
+[ "$rc" -eq 0 ] || fail "exit code $rc with an unreachable Wayland display beside X, expected 0"
+[ -s "$work/err" ] && fail "something was said on standard error with an X display to use"
+env -u DISPLAY WAYLAND_DISPLAY=no-such-wayland-display SDL_AUDIODRIVER=dummy timeout 10 "$promo" \
+  < /dev/null > /dev/null 2> "$work/err"
+rc=$?
+[ "$rc" -eq 0 ] || fail "exit code $rc with only an unreachable Wayland display, expected 0"
+[ "$(wc -l < "$work/err")" -eq 1 ] && grep -q '^promo: no window: Wayland display no-such-wayland-display: ' "$work/err" \
+  || fail "expected one line of ours on standard error, got: $(cat "$work/err")"
 echo "window test passed"

@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <utmp.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -20,6 +21,7 @@
 #include <regex>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/files.h"
@@ -40,7 +42,11 @@ struct ProgramRun {
     std::string dump;
 };
 
-[[noreturn]] void execDemo(const std::vector<std::string>& args, const std::string& dumpPath) {
+// Variables set (or, with a null value, removed) for one run.
+using Environment = std::vector<std::pair<std::string, const char*>>;
+
+[[noreturn]] void execDemo(const std::vector<std::string>& args, const std::string& dumpPath,
+                           const Environment& environment = {}) {
     std::vector<char*> argv;
     std::string program = CONSOLE_DEMO_PATH;
     argv.push_back(program.data());
@@ -48,6 +54,16 @@ struct ProgramRun {
     for (std::string& arg : copies) argv.push_back(arg.data());
     argv.push_back(nullptr);
     if (!dumpPath.empty()) ::setenv("DOS_SCREEN_DUMP", dumpPath.c_str(), 1);
+    // A terminal that takes colours and UTF-8, whatever the caller's own.
+    Environment settings{{"TERM", "xterm"}, {"LC_ALL", "C.UTF-8"}, {"NO_COLOR", nullptr}};
+    settings.insert(settings.end(), environment.begin(), environment.end());
+    for (const auto& [name, value] : settings) {
+        if (value == nullptr) {
+            ::unsetenv(name.c_str());
+        } else {
+            ::setenv(name.c_str(), value, 1);
+        }
+    }
     ::execv(program.c_str(), argv.data());
     ::_exit(127);
 }
@@ -225,7 +241,8 @@ bool sameModes(const termios& a, const termios& b) {
            std::equal(std::begin(a.c_cc), std::end(a.c_cc), std::begin(b.c_cc));
 }
 
-PtyRun runOnPty(const std::vector<std::string>& args, const std::string& typed = "", int signalToSend = 0) {
+PtyRun runOnPty(const std::vector<std::string>& args, const std::string& typed = "", int signalToSend = 0,
+               const Environment& environment = {}) {
     const testing_support::ScratchDirectory dir;
     const std::string dumpPath = dir / "screen.bin";
     int master = -1, slave = -1;
@@ -239,7 +256,7 @@ PtyRun runOnPty(const std::vector<std::string>& args, const std::string& typed =
     if (pid == 0) {
         ::close(master);
         if (::login_tty(slave) != 0) ::_exit(126);
-        execDemo(args, dumpPath);
+        execDemo(args, dumpPath, environment);
     }
     PtyRun run;
     bool typedYet = typed.empty();
@@ -334,6 +351,47 @@ TEST(ConsoleTerminal, FatalSignalRestoresTheTerminalAndKeepsItsDefaultAction) {
     EXPECT_EQ(run.exitCode, 128 + SIGTERM);
     EXPECT_TRUE(run.modesRestored);
     EXPECT_NE(run.output.find("\x1b[0m\x1b[?25h"), std::string::npos);
+}
+
+// The terminal's conventions: the screen is the same in the dump, only what
+// reaches the terminal differs.
+TEST(ConsoleTerminal, NoColorDrawsTheGlyphsWithoutColour) {
+    const PtyRun run = runOnPty({"glyphs"}, "", 0, {{"NO_COLOR", "1"}});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_NE(printedText(run.output).find("←[2J☺☻♥♦♣♠○♂♀♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼⌂"), std::string::npos);
+    // No colour sequence but the reset that hands the terminal back.
+    static const std::regex colour("\x1b\\[(?!0m)[0-9;]*m");
+    EXPECT_FALSE(std::regex_search(run.output, colour)) << run.output;
+    // An empty NO_COLOR is not set.
+    const PtyRun coloured = runOnPty({"glyphs"}, "", 0, {{"NO_COLOR", ""}});
+    EXPECT_NE(coloured.output.find("\x1b[25;93;44m"), std::string::npos);
+}
+
+TEST(ConsoleTerminal, DumbOrUnsetTermDrawsNothingAndReportsOnStandardError) {
+    for (const char* term : {"dumb", static_cast<const char*>(nullptr), ""}) {
+        const std::string name = term == nullptr ? "unset" : term;
+        const PtyRun run = runOnPty({"error"}, "", 0, {{"TERM", term}});
+        EXPECT_EQ(run.exitCode, 2) << name;
+        // Only the report's two lines on standard error reach the terminal
+        // (with the terminal's own CR before each LF).
+        EXPECT_TRUE(std::regex_match(run.output, std::regex("Runtime error 2 at [^\r\n]*\\.\r\n"
+                                                            "demo: VELDA\\.CFG: No such file or directory\r\n")))
+            << name << ": " << run.output;
+        EXPECT_EQ(run.dump.size(), 4000u) << name;
+        EXPECT_TRUE(run.modesRestored) << name;
+    }
+}
+
+TEST(ConsoleTerminal, PlainCLocaleSendsOnlyAsciiLookAlikes) {
+    const PtyRun run = runOnPty({"glyphs"}, "", 0, {{"LC_ALL", "C"}});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(std::none_of(run.output.begin(), run.output.end(),
+                             [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+        << run.output;
+    EXPECT_NE(printedText(run.output).find("<[2Joo****omfd*><|!PS-|^v><L-^v^"), std::string::npos)
+        << printedText(run.output);
+    // The cells themselves are the program's bytes, as before.
+    EXPECT_EQ(run.dump.substr(0, 4), std::string("\x1b\x1e[\x1e", 4));
 }
 
 }  // namespace
