@@ -250,7 +250,7 @@ TEST_F(TextFiles, ReplaceOnCloseSwapsInTheNewFileKeepingItsPermissions) {
     dos::createForWriting(file, "T:\\list.txt", dos::WriteTarget::replaceOnClose);
     dos::writeText(file, "new list");
     EXPECT_EQ(readBytes(target), "previous list");  // untouched until closed
-    EXPECT_EQ(entriesOf(dir_.path()).size(), 2u);   // the list and the hidden file being written
+    EXPECT_EQ(entriesOf(dir_.path()), std::vector<std::string>{"LIST.TXT"});  // the new file has no name yet
     dos::closeFile(file);
     EXPECT_EQ(readBytes(target), "new list");
     EXPECT_EQ(entriesOf(dir_.path()), std::vector<std::string>{"LIST.TXT"});
