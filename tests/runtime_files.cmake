@@ -6,6 +6,7 @@ add_executable(runtime_files_tests
   ${CMAKE_CURRENT_LIST_DIR}/runtime_paths_tests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/runtime_dir_search_tests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/runtime_text_file_tests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/runtime_host_calls_tests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/runtime_record_file_tests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/runtime_heap_tests.cpp
 )
