@@ -3,6 +3,7 @@ if(TARGET velda)
   add_executable(hostile_tests
     ${CMAKE_CURRENT_LIST_DIR}/hostile_faults_tests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/hostile_input_tests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/hostile_special_files_tests.cpp
   )
   target_compile_definitions(hostile_tests PRIVATE PROGRAM_DIR="${PROGRAM_DIR}")
   target_link_libraries(hostile_tests PRIVATE GTest::gtest_main)

@@ -59,6 +59,7 @@ void actOnBreakIfPending() {
 
 int openInterruptible(const std::string& hostPath, int flags, unsigned mode) {
     for (;;) {
+        actOnBreakIfPending();
         const int handle = hostCalls().open(hostPath.c_str(), flags, mode);
         if (handle >= 0 || errno != EINTR) return handle;
         actOnBreakIfPending();
