@@ -23,6 +23,7 @@
 
 namespace {
 
+using testing_support::entriesOf;
 using testing_support::readBytes;
 using testing_support::ScopedEnvironment;
 using testing_support::ScratchDirectory;
@@ -30,13 +31,6 @@ using testing_support::writeBytes;
 using ::testing::ExitedWithCode;
 
 const dos::HostCalls& real() { return dos::realHostCalls(); }
-
-std::vector<std::string> entriesOf(const std::filesystem::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 bool isTmpfileOpen(int flags) { return (flags & O_TMPFILE) == O_TMPFILE; }
 

@@ -17,18 +17,12 @@
 
 namespace {
 
+using testing_support::entriesOf;
 using testing_support::readBytes;
 using testing_support::ScopedEnvironment;
 using testing_support::ScratchDirectory;
 using testing_support::writeBytes;
 using ::testing::ExitedWithCode;
-
-std::vector<std::string> entriesOf(const std::filesystem::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 class TextFiles : public ::testing::Test {
 protected:
