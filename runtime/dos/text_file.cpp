@@ -173,6 +173,8 @@ int openUnnamedBeside(TextFile& file, const std::string& finalPath, std::source_
         hostCalls().close(handle);
         return -1;
     }
+    // Locked like a named one, for the moment between its link and rename.
+    hostCalls().flock(handle, LOCK_EX | LOCK_NB);
     file.unnamed = true;
     return handle;
 }
