@@ -140,7 +140,7 @@ TEST_F(SpecialFilesTest, PipesWithoutWriterAndEndlessInputsEndTheRunOnTheirOwn) 
     struct Case {
         const char* what;
         const char* path;        // in the board
-        const char* standIn;      // "pipe", or the file it links to
+        const char* standIn;      // "pipe", "sparse" (300 MiB), "empty lines", or the file it links to
         int exitCode;
         const char* errorDetail;  // in standard error; empty for a good run
     };
@@ -155,6 +155,8 @@ TEST_F(SpecialFilesTest, PipesWithoutWriterAndEndlessInputsEndTheRunOnTheirOwn) 
         {"FILES.BBS on /proc/self/pagemap", "area1/FILES.BBS", "/proc/self/pagemap", 100,
          "area1\\FILES.BBS: larger than 256 MiB"},
         {"FILES.BBS of 300 MiB", "area1/FILES.BBS", "sparse", 100, "area1\\FILES.BBS: larger than 256 MiB"},
+        {"FILES.BBS of 1,100,000 empty lines", "area1/FILES.BBS", "empty lines", 100,
+         "area1\\FILES.BBS: longer than 1048576 lines"},
     };
     for (const Case& c : cases) {
         Board board;
@@ -166,6 +168,8 @@ TEST_F(SpecialFilesTest, PipesWithoutWriterAndEndlessInputsEndTheRunOnTheirOwn) 
         const std::string standIn = c.standIn;
         if (standIn == "pipe") {
             ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        } else if (standIn == "empty lines") {
+            writeBytes(path, std::string(1100000, '\n'));
         } else if (standIn == "sparse") {
             writeBytes(path, "");
             fs::resize_file(path, std::uintmax_t{300} << 20);

@@ -293,6 +293,7 @@ void resetState(TextFile& file, std::string_view dosPath) {
     file.tempPath.clear();
     file.unnamed = false;
     file.bytesRead = 0;
+    file.linesRead = 0;
     file.buffer.resize(BUFFER_BYTES);
     file.position = 0;
     file.filled = 0;
@@ -445,6 +446,7 @@ std::size_t readLine(TextFile& file, char* dest, std::size_t bound, std::source_
             return stored;
         }
         ++file.position;
+        detail::checkInputLines(file.name, ++file.linesRead, where);
         if (*stop == '\r') {
             if (file.position == file.filled) fillBuffer(file, where);
             if (file.position < file.filled && file.buffer[file.position] == '\n') ++file.position;

@@ -45,7 +45,8 @@ struct TextFile {
     std::string tempPath;    // replaceOnClose: the hidden file being written
     bool unnamed = false;    // replaceOnClose: handle is a file without a name yet,
                              // kept open after closeFileKeepingTarget until committed
-    std::uint64_t bytesRead = 0;
+    std::uint64_t bytesRead = 0;  // reading: bytes and line ends so far, for the input bound
+    std::uint64_t linesRead = 0;
     std::vector<char> buffer;
     std::size_t position = 0;  // next byte to read, or bytes waiting to be written
     std::size_t filled = 0;    // bytes in the buffer when reading

@@ -125,7 +125,15 @@ void checkInputBound(const std::string& name, std::uint64_t bytesRead, std::sour
     if (bytesRead <= MAX_INPUT_BYTES) return;
     runtimeError(ERROR_DISK_READ,
                  fileDetail(name, "larger than " + std::to_string(MAX_INPUT_BYTES >> 20) +
-                                      " MiB, more than an input file may hold"),
+                                      " MiB, the most an input file may hold"),
+                 where);
+}
+
+void checkInputLines(const std::string& name, std::uint64_t linesRead, std::source_location where) {
+    if (linesRead <= MAX_INPUT_LINES) return;
+    runtimeError(ERROR_DISK_READ,
+                 fileDetail(name, "longer than " + std::to_string(MAX_INPUT_LINES) +
+                                      " lines, the most an input file may hold"),
                  where);
 }
 

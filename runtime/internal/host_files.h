@@ -19,6 +19,10 @@ namespace dos::detail {
 // most; the bound keeps an endless input (/dev/zero, a pipe that never
 // closes) from running on until memory or patience is exhausted.
 inline constexpr std::uint64_t MAX_INPUT_BYTES = std::uint64_t{256} << 20;
+// The most lines read from one text file. Every description line is kept in
+// memory while its area is listed, so short lines would otherwise cost far
+// more than the byte bound suggests; no board's description file comes near.
+inline constexpr std::uint64_t MAX_INPUT_LINES = std::uint64_t{1} << 20;
 
 // The detail line of a failure with a file: "<name>: <reason>", the name
 // shown as "(empty file name)" when the program gave an empty one.
@@ -55,9 +59,10 @@ int openForWritingOrFail(const std::string& name, const std::string& hostPath, s
 std::size_t readOrFail(const std::string& name, int handle, void* buffer, std::size_t count,
                        std::source_location where);
 
-// Ends the program with error 100 once more than MAX_INPUT_BYTES have been
-// read from the file.
+// End the program with error 100 once more than MAX_INPUT_BYTES, or more
+// than MAX_INPUT_LINES lines, have been read from the file.
 void checkInputBound(const std::string& name, std::uint64_t bytesRead, std::source_location where);
+void checkInputLines(const std::string& name, std::uint64_t linesRead, std::source_location where);
 
 // Writes all count bytes, through short and interrupted writes and a full
 // pipe; a write that makes no progress is a full disk.
