@@ -54,8 +54,14 @@ struct TextFile {
     bool ctrlZSeen = false;    // a Ctrl-Z ended the readable text
 };
 
+// Opens an existing file for reading. A pipe or device is opened without
+// waiting for a writer (a pipe that has none reads as empty); reading waits
+// for it as long as it takes, but Ctrl-Break ends the wait. A file that
+// gives more than 256 MiB or 1,048,576 lines ends the run with error 100.
 void openForReading(TextFile& file, std::string_view dosPath,
                     std::source_location where = std::source_location::current());
+// Creates the file, or empties an existing one. A pipe that no program reads
+// is error 101 rather than a wait.
 void createForWriting(TextFile& file, std::string_view dosPath, WriteTarget target = WriteTarget::inPlace,
                       std::source_location where = std::source_location::current());
 // Closes the file; a replaceOnClose file is renamed over its target here.
