@@ -47,7 +47,7 @@ int renameFails(const char*, const char*) {
     errno = EIO;
     return -1;
 }
-int fdatasyncFails(int) {
+int syncFails(int) {
     errno = EIO;
     return -1;
 }
@@ -118,7 +118,7 @@ TEST_F(HostCalls, FailuresWhileReplacingAFileKeepThePreviousOneAndLeaveNothing) 
     };
     const Case cases[] = {
         {"rename", [](dos::HostCalls& c) { c.rename = renameFails; }, "Input/output error"},
-        {"fdatasync", [](dos::HostCalls& c) { c.fdatasync = fdatasyncFails; }, "Input/output error"},
+        {"fdatasync", [](dos::HostCalls& c) { c.fdatasync = syncFails; }, "Input/output error"},
         {"close", [](dos::HostCalls& c) { c.close = closeFails; }, "Input/output error"},
         {"link", [](dos::HostCalls& c) { c.linkat = linkatFails; }, "No space left on device"},
         {"write without progress", [](dos::HostCalls& c) { c.write = writeMakesNoProgress; },
@@ -146,6 +146,15 @@ TEST_F(HostCalls, FailuresWhileReplacingAFileKeepThePreviousOneAndLeaveNothing) 
             EXPECT_EQ(entriesOf(dir_.path()), std::vector<std::string>{"LIST.TXT"}) << c.fault;
         }
     }
+    // Syncing the directory after the rename only makes the rename durable:
+    // when it fails, the new file is in place all the same.
+    dos::hostCalls().fsync = syncFails;
+    dos::TextFile list;
+    dos::createForWriting(list, "T:\\LIST.TXT", dos::WriteTarget::replaceOnClose);
+    dos::writeText(list, "new list");
+    dos::closeFile(list);
+    EXPECT_TRUE(readBytes(target) == "new list");
+    EXPECT_EQ(entriesOf(dir_.path()), std::vector<std::string>{"LIST.TXT"});
 }
 
 TEST_F(HostCalls, InterruptedRefusedAndShortCallsLoseNothing) {
