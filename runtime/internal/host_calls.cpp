@@ -33,7 +33,9 @@ int hostLinkat(int fromDirectory, const char* from, int toDirectory, const char*
 }
 int hostFcntl(int handle, int command, int argument) { return ::fcntl(handle, command, argument); }
 int hostFlock(int handle, int operation) { return ::flock(handle, operation); }
-int hostPoll(pollfd* handles, unsigned count, int timeoutMs) { return ::poll(handles, count, timeoutMs); }
+int hostPoll(pollfd* handles, unsigned long count, int timeoutMs) {
+    return ::poll(handles, static_cast<nfds_t>(count), timeoutMs);
+}
 DIR* hostOpendir(const char* path) { return ::opendir(path); }
 dirent* hostReaddir(DIR* directory) { return ::readdir(directory); }
 int hostClosedir(DIR* directory) { return ::closedir(directory); }

@@ -35,7 +35,7 @@ struct HostCalls {
     // fcntl with an int argument (F_GETFL, F_SETFL).
     int (*fcntl)(int handle, int command, int argument);
     int (*flock)(int handle, int operation);
-    int (*poll)(pollfd* handles, unsigned count, int timeoutMs);
+    int (*poll)(pollfd* handles, unsigned long count, int timeoutMs);
     DIR* (*opendir)(const char* path);
     dirent* (*readdir)(DIR* directory);
     int (*closedir)(DIR* directory);
