@@ -264,8 +264,11 @@ TEST(HostileInputTest, CtrlCInTheMiddleOfALargeAreaEndsWith255AndRestoresTheTerm
     const TerminalRun run = runOnTerminal(board, [&](pid_t child) {
         const int pipe = ::open((big / "FILES.BBS").c_str(), O_WRONLY);  // waits for the program
         ::kill(child, SIGINT);
+        // The program may end on the Ctrl-C before it reads the pipe.
+        const auto previousAction = ::signal(SIGPIPE, SIG_IGN);
         [[maybe_unused]] const ssize_t written = ::write(pipe, descriptions.data(), descriptions.size());
         ::close(pipe);
+        ::signal(SIGPIPE, previousAction);
     });
     EXPECT_EQ(run.result.exitCode, 255) << run.result.standardError;
     EXPECT_NE(screenText(board.dump()).find("^C"), std::string::npos);

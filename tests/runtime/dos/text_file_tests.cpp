@@ -18,18 +18,12 @@
 
 namespace {
 
+using testing_support::entriesOf;
 using testing_support::readBytes;
 using testing_support::ScopedEnvironment;
 using testing_support::ScratchDirectory;
 using testing_support::writeBytes;
 using ::testing::ExitedWithCode;
-
-std::vector<std::string> entriesOf(const std::filesystem::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 class TextFiles : public ::testing::Test {
 protected:
@@ -251,7 +245,7 @@ TEST_F(TextFiles, ReplaceOnCloseSwapsInTheNewFileKeepingItsPermissions) {
     dos::createForWriting(file, "T:\\list.txt", dos::WriteTarget::replaceOnClose);
     dos::writeText(file, "new list");
     EXPECT_EQ(readBytes(target), "previous list");  // untouched until closed
-    EXPECT_EQ(entriesOf(dir_.path()).size(), 2u);   // the list and the hidden file being written
+    EXPECT_EQ(entriesOf(dir_.path()), std::vector<std::string>{"LIST.TXT"});  // the new file has no name yet
     dos::closeFile(file);
     EXPECT_EQ(readBytes(target), "new list");
     EXPECT_EQ(entriesOf(dir_.path()), std::vector<std::string>{"LIST.TXT"});
