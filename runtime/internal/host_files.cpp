@@ -7,12 +7,13 @@
 #include <cstring>
 
 #include "runtime/internal/host_calls.h"
+#include "runtime/process/printable_name.h"
 #include "runtime/process/process.h"
 
 namespace dos::detail {
 
 std::string fileDetail(std::string_view name, std::string_view reason) {
-    std::string detail(name.empty() ? std::string_view("(empty file name)") : name);
+    std::string detail = name.empty() ? std::string("(empty file name)") : printableName(name);
     detail += ": ";
     detail += reason;
     return detail;

@@ -2,6 +2,7 @@
 // report, Ctrl-Break and the screen dump.
 
 #include "runtime/process/process.h"
+#include "runtime/process/printable_name.h"
 #include "runtime/internal/heap_host.h"
 #include "runtime/internal/host_calls.h"
 #include "runtime/internal/text_file_host.h"
@@ -97,7 +98,7 @@ void writeScreenDump(int) {
     const int writeErrno = errno;
     if (file != nullptr && std::fclose(file) != 0) written = false;
     if (!written) {
-        reportOnStderr(state.programName + ": screen dump " + path + ": " + std::strerror(writeErrno) + "\n");
+        reportOnStderr(state.programName + ": screen dump " + printableName(path) + ": " + std::strerror(writeErrno) + "\n");
     }
 }
 

@@ -1,7 +1,8 @@
-// Signals and failing standard streams end to end: a run of velda that is
-// killed, hits its file size limit or cannot write its report must leave the
-// previous list and overview as they were, nothing of its own beside them,
-// and the terminal as it found it.
+// The process runtime end to end on velda. A run that is killed, hits its
+// file size limit or cannot write its report must leave the previous list and
+// overview as they were, nothing of its own beside them, and the terminal as
+// it found it; a file name in the report on standard error reaches the
+// terminal only as printable text.
 
 #include <gtest/gtest.h>
 
@@ -263,6 +264,34 @@ TEST(SignalTest, SignalIgnoredByTheCallerStaysIgnored) {
     ::close(header);
     EXPECT_EQ(run.exitCode, 128 + SIGTERM);
     board.expectUntouched();
+}
+
+struct ReportedNameCase {
+    const char* label;
+    const char* locale;
+    std::string listPath;  // the list line of VELDA.CFG, in a directory that does not exist
+    std::string shown;     // how the detail line shows it
+};
+
+TEST(ReportedNameTest, BytesThatAreNotTextInTheLocaleAreShownEscaped) {
+    const ReportedNameCase cases[] = {
+        {"plain DOS path", "C.UTF-8", "nodir\\FILES.LST", "nodir\\FILES.LST"},
+        {"terminal title and clear", "C.UTF-8", "nodir\\\x1b]0;owned\x07\x1b[2J.LST",
+         "nodir\\\\x1B]0;owned\\x07\\x1B[2J.LST"},
+        {"UTF-8 text kept in a UTF-8 locale", "C.UTF-8", "nodir\\M\xc3\xbcll.LST", "nodir\\M\xc3\xbcll.LST"},
+        {"C1 control and broken sequence", "C.UTF-8", "nodir\\\xc2\x9b\xff\xc3.LST",
+         "nodir\\\\xC2\\x9B\\xFF\\xC3.LST"},
+        {"high bytes in the C locale", "C", "nodir\\M\xc3\xbcll.LST", "nodir\\M\\xC3\\xBCll.LST"},
+    };
+    for (const ReportedNameCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        Board board;
+        writeBytes(board.root / "VELDA.CFG", "Board\r\n" + c.listPath + "\r\nHEADER.TXT\r\nout\\OVERVIEW\r\n100\r\n");
+        const RunResult run = board.run({.environment = {{"LC_ALL", c.locale}}, .asUser = {}});
+        EXPECT_EQ(run.exitCode, 3);
+        EXPECT_NE(run.errors.find("\nvelda: " + c.shown + ": No such file or directory\n"), std::string::npos)
+            << run.errors;
+    }
 }
 
 }  // namespace
