@@ -3,6 +3,7 @@
 #include <string>
 
 #include "runtime/console/console.h"
+#include "runtime/sound/speaker.h"
 
 namespace listcore {
 namespace {
@@ -37,6 +38,7 @@ void drawTitleRow(std::string_view titleText) {
 }  // namespace
 
 void drawProgressFrame(std::string_view titleText) {
+    dos::prepareSpeaker();  // the run ends with the chime
     const std::string top = edgeLine('\xC9', '\xBB');
     const std::string bottom = edgeLine('\xC8', '\xBC');
     dos::setTextAttribute(ATTR_TITLE_FRAME);

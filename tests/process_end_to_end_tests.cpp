@@ -294,4 +294,50 @@ TEST(ReportedNameTest, BytesThatAreNotTextInTheLocaleAreShownEscaped) {
     }
 }
 
+// The sound output recorded: SDL's disk driver writes the samples it is given
+// to a file, so a run shows whether it opened the output and what it played.
+struct RecordedSound {
+    ScratchDirectory scratch;
+    fs::path file = scratch.path / "audio.raw";
+    std::map<std::string, std::string> environment() const {
+        return {{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", file.string()}};
+    }
+};
+
+TEST(ChimeTest, RunWithoutAScreenOpensNoSoundOutput) {
+    Board board;
+    const RecordedSound sound;
+    const RunResult run = board.run({.environment = sound.environment(), .asUser = {}});
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_FALSE(fs::exists(sound.file));
+}
+
+#ifdef SOUND_OUTPUT
+TEST(ChimeTest, OnATerminalTheThreeTonesAreHeard) {
+    Board board;
+    const RecordedSound sound;
+    const Outcome run = launch(board, {.onTerminal = true, .inChild = [&] {
+                                          for (const auto& [name, value] : sound.environment()) {
+                                              ::setenv(name.c_str(), value.c_str(), 1);
+                                          }
+                                      }},
+                               noAction);
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    // 16-bit samples of square waves at 600, 900 and 1200 Hz for 100 ms each:
+    // about 2 x (60 + 90 + 120) changes of sign.
+    const std::string bytes = readBytes(sound.file);
+    int signChanges = 0;
+    int previous = 0;
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        const auto sample = static_cast<std::int16_t>(static_cast<unsigned char>(bytes[i]) |
+                                                      static_cast<unsigned char>(bytes[i + 1]) << 8);
+        const int sign = (sample > 0) - (sample < 0);
+        if (sign != 0 && previous != 0 && sign != previous) ++signChanges;
+        if (sign != 0) previous = sign;
+    }
+    EXPECT_GT(signChanges, 460);
+    EXPECT_LT(signChanges, 620);
+}
+#endif
+
 }  // namespace
