@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
@@ -30,8 +32,10 @@ struct ProgramRun : ::testing::Test {
     void SetUp() override {
         static std::atomic<int> counter{0};
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        // The process id keeps runs of the same test apart (other build trees
+        // run these tests at the same time in the same temporary directory).
         directory = fs::temp_directory_path() /
-                    ("promo_e2e_" + std::string(info->name()) + "_" + std::to_string(std::rand()) + "_" +
+                    ("promo_e2e_" + std::string(info->name()) + "_" + std::to_string(::getpid()) + "_" +
                      std::to_string(counter++));
         fs::create_directories(directory);
     }
