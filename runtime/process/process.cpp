@@ -159,6 +159,15 @@ extern "C" void onFatalSignal(int signalNumber) {
     processCalls().raise(signalNumber);
 }
 
+// True when signalNumber still has its default action: one the caller chose
+// to ignore (nohup, a job runner) stays ignored, and one a handler in this
+// process already takes (a sanitizer, a fuzzer) stays with that handler.
+bool atDefaultAction(int signalNumber) {
+    struct sigaction current {};
+    return processCalls().sigaction(signalNumber, nullptr, &current) == 0 && current.sa_handler == SIG_DFL &&
+           (current.sa_flags & SA_SIGINFO) == 0;
+}
+
 void installSignalHandlers() {
     struct sigaction interrupt {};
     interrupt.sa_handler = onInterrupt;
@@ -169,20 +178,16 @@ void installSignalHandlers() {
     struct sigaction ignored {};
     ignored.sa_handler = SIG_IGN;
     sigemptyset(&ignored.sa_mask);
-    processCalls().sigaction(SIGPIPE, &ignored, nullptr);
-    processCalls().sigaction(SIGXFSZ, &ignored, nullptr);
+    for (const int signalNumber : {SIGPIPE, SIGXFSZ}) {
+        if (atDefaultAction(signalNumber)) processCalls().sigaction(signalNumber, &ignored, nullptr);
+    }
 
     struct sigaction fatal {};
     fatal.sa_handler = onFatalSignal;
     sigfillset(&fatal.sa_mask);
     fatal.sa_flags = 0;
     for (const int signalNumber : terminatingSignals()) {
-        struct sigaction inherited {};
-        // A signal the caller chose to ignore (nohup, a job runner) stays ignored.
-        if (processCalls().sigaction(signalNumber, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN) {
-            continue;
-        }
-        processCalls().sigaction(signalNumber, &fatal, nullptr);
+        if (atDefaultAction(signalNumber)) processCalls().sigaction(signalNumber, &fatal, nullptr);
     }
 }
 
