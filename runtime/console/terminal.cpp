@@ -164,6 +164,12 @@ std::size_t buildRestoreBytes(char* out, std::size_t capacity) {
         for (std::size_t i = 0; i < count && n < capacity; ++i) out[n++] = digits[i];
     };
     put("\x1b[0m\x1b[?25h\x1b[");
+    if (!terminal.consoleShown) {
+        // Graphics on the terminal may fill every row: the prompt goes below.
+        putNumber(terminal.state.rows);
+        put(";1H\r\n");
+        return n;
+    }
     const int shownRows = std::min(SCREEN_ROWS, terminal.state.rows);
     const int row = promptRow();
     if (row <= shownRows) {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -9,6 +10,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 
 namespace dos {
@@ -99,5 +101,34 @@ HostCalls calls = REAL_CALLS;
 
 HostCalls& hostCalls() { return calls; }
 const HostCalls& realHostCalls() { return REAL_CALLS; }
+
+// --- Process and speaker -----------------------------------------------------
+
+namespace {
+
+int hostSigaction(int signalNumber, const struct sigaction* action, struct sigaction* previous) {
+    return ::sigaction(signalNumber, action, previous);
+}
+// The calling thread's mask: the speaker's opener thread blocks every signal,
+// so handlers always run on the main thread.
+int hostSigprocmask(int how, const sigset_t* set, sigset_t* previous) {
+    const int failure = ::pthread_sigmask(how, set, previous);
+    if (failure == 0) return 0;
+    errno = failure;
+    return -1;
+}
+int hostRaise(int signalNumber) { return ::raise(signalNumber); }
+int hostPipe2(int descriptors[2], int flags) { return ::pipe2(descriptors, flags); }
+int hostNanosleep(const timespec* duration, timespec* remaining) { return ::nanosleep(duration, remaining); }
+
+constexpr ProcessCalls REAL_PROCESS_CALLS{hostSigaction, hostSigprocmask, hostRaise, hostPipe2, hostWrite,
+                                          hostNanosleep};
+
+ProcessCalls processCallTable = REAL_PROCESS_CALLS;
+
+}  // namespace
+
+ProcessCalls& processCalls() { return processCallTable; }
+const ProcessCalls& realProcessCalls() { return REAL_PROCESS_CALLS; }
 
 }  // namespace dos

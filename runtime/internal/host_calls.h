@@ -11,6 +11,9 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <signal.h>
+#include <time.h>
+
 #include <cstddef>
 
 struct pollfd;
@@ -62,5 +65,22 @@ struct HostCalls {
 HostCalls& hostCalls();
 // The real system calls, for a test to restore the table.
 const HostCalls& realHostCalls();
+
+// --- Process and speaker -----------------------------------------------------
+// Signal set-up, the signal handlers' own calls, the break wake-up pipe, the
+// reports on standard error and the speaker's delays. Every entry may be
+// called from a signal handler, so a test's replacement must be
+// async-signal-safe as well.
+struct ProcessCalls {
+    int (*sigaction)(int signalNumber, const struct sigaction* action, struct sigaction* previous);
+    int (*sigprocmask)(int how, const sigset_t* set, sigset_t* previous);
+    int (*raise)(int signalNumber);
+    int (*pipe2)(int descriptors[2], int flags);
+    long (*write)(int handle, const void* buffer, std::size_t count);
+    int (*nanosleep)(const timespec* duration, timespec* remaining);
+};
+
+ProcessCalls& processCalls();
+const ProcessCalls& realProcessCalls();
 
 }  // namespace dos

@@ -9,6 +9,7 @@
 
 #include "runtime/internal/console_host.h"
 #include "runtime/internal/host_calls.h"
+#include "runtime/process/printable_name.h"
 #include "runtime/process/process.h"
 
 namespace dos::detail {
@@ -33,7 +34,7 @@ void waitUntilReady(const std::string& name, int handle, short events, bool writ
 }  // namespace
 
 std::string fileDetail(std::string_view name, std::string_view reason) {
-    std::string detail(name.empty() ? std::string_view("(empty file name)") : name);
+    std::string detail = name.empty() ? std::string("(empty file name)") : printableName(name);
     detail += ": ";
     detail += reason;
     return detail;

@@ -180,4 +180,21 @@ TEST_F(ProgramRun, HelpAndVersionTouchNothing) {
     EXPECT_FALSE(fs::exists(directory / "screen.bin"));
 }
 
+TEST_F(ProgramRun, SigtermDuringTheBannerOnATerminalLeavesThePromptBelowThePicture) {
+    if (run("command -v script > /dev/null") != 0) GTEST_SKIP() << "script (util-linux) is not installed";
+    // No key ever comes; a second into the banner the program is sent SIGTERM.
+    const int rc = run(std::string("sleep 2 | timeout 10 script -qfec ") +
+                       "'stty cols 100 rows 30; (sleep 1; kill -TERM $$) & exec \"" + PROMO_PROGRAM +
+                       "\"' typescript > /dev/null 2>&1");
+    EXPECT_EQ(rc, 128 + 15);
+    const std::string shown = file("typescript");
+    ASSERT_NE(shown.find("\x1b[?25l\x1b[2J"), std::string::npos);  // the picture was drawn
+    const std::size_t restored = shown.rfind("\x1b[0m\x1b[?25h");
+    ASSERT_NE(restored, std::string::npos);
+    // The cursor on the last row, then a new line (the terminal adds its CR).
+    const std::string restoring = "\x1b[0m\x1b[?25h\x1b[30;1H";
+    EXPECT_EQ(shown.substr(restored, restoring.size()), restoring);
+    EXPECT_EQ(shown.find_first_not_of('\r', restored + restoring.size()), shown.find('\n', restored));
+}
+
 }  // namespace
