@@ -1,11 +1,19 @@
 # Shared by run-velda.sh and run-velso.sh: builds a program if needed, makes
-# a scratch copy of the example board and prints CP437 files as UTF-8.
+# a scratch copy of the example board and prints CP437 files as UTF-8. In the
+# source tree the programs are built in build/; installed (the examples in
+# the package's documentation), the installed programs are run.
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="$root/build"
+if [ -f "$root/CMakeLists.txt" ]; then
+  bin_dir="$build/bin"
+else
+  bin_dir=$(dirname "$(command -v velda)")
+fi
 
 # build_program NAME: configures build/ once, then builds NAME in it.
 build_program() {
+  [ -f "$root/CMakeLists.txt" ] || return 0
   if [ ! -f "$build/CMakeCache.txt" ]; then
     cmake -S "$root" -B "$build"
   fi
@@ -23,7 +31,7 @@ make_board() {
 # run_in_board PROGRAM: runs it in the board with drive C: mapped to it.
 run_in_board() {
   local status=0
-  (cd "$board" && DOS_DRIVE_C="$board" PROBOARD='C:\PB' "$build/bin/$1") || status=$?
+  (cd "$board" && DOS_DRIVE_C="$board" PROBOARD='C:\PB' "$bin_dir/$1") || status=$?
   if [ "$status" -ne 0 ]; then
     echo "$1 ended with exit code $status" >&2
     exit "$status"

@@ -4,6 +4,7 @@
 
 #include "listcore/frame_characters.h"
 #include "runtime/console/console.h"
+#include "runtime/sound/speaker.h"
 
 namespace listcore {
 namespace {
@@ -40,6 +41,7 @@ void drawTitleRow(std::string_view titleText) {
 }  // namespace
 
 void drawProgressFrame(std::string_view titleText) {
+    dos::prepareSpeaker();  // the run ends with the chime
     const std::string top = edgeLine(frame::TOP_LEFT, frame::TOP_RIGHT);
     const std::string bottom = edgeLine(frame::BOTTOM_LEFT, frame::BOTTOM_RIGHT);
     dos::setTextAttribute(ATTR_TITLE_FRAME);

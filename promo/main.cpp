@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "project_version.h"
 #include "promo/promo.h"
 #include "runtime/process/command_line.h"
 #include "runtime/process/process.h"
@@ -41,7 +42,7 @@ int main(int argc, char** argv) {
     // closed pipe) gives exit code 1, so that a script does not take a
     // missing answer for one.
     if (!parsed.options.empty()) {
-        const std::string_view answer = parsed.options.front().name == "help" ? USAGE : "promo " PROMO_VERSION "\n";
+        const std::string_view answer = parsed.options.front().name == "help" ? USAGE : "promo " PROJECT_VERSION_TEXT "\n";
         return dos::printToStandardOutput(answer) ? 0 : 1;
     }
     if (!parsed.error.empty()) {

@@ -21,7 +21,7 @@ void readAreas(std::string_view areaConfigPath, std::int16_t listLevel, std::vec
     unsigned char record[AREA_RECORD_SIZE];
     while (!dos::atEndOfRecords(file)) {
         dos::readRecord(file, record);
-        const unsigned level = record[AREA_LEVEL_OFFSET] | (record[AREA_LEVEL_OFFSET + 1] << 8);
+        const auto level = static_cast<unsigned>(record[AREA_LEVEL_OFFSET] | (record[AREA_LEVEL_OFFSET + 1] << 8));
         if (static_cast<int>(level) > listLevel) continue;
         auto* area = new (dos::allocateBlock(sizeof(FileArea))) FileArea;
         std::memcpy(area, record, sizeof(FileArea));

@@ -10,6 +10,7 @@
 #include "listcore/list_run.h"
 #include "listcore/progress_screen.h"
 #include "listcore/title_text.h"
+#include "project_version.h"
 #include "runtime/console/console.h"
 #include "runtime/dos/environment.h"
 #include "runtime/dos/heap.h"
@@ -44,7 +45,7 @@ constexpr listcore::ProgramText VELDA_TEXT{
     .environment =
         "  PROBOARD         ProBoard's system directory, where FILECFG.PRO is\n"
         "  DOS_DRIVE_X      host directory that stands for drive X: (X = A to Z)\n",
-    .version = "velda " PROJECT_VERSION_TEXT "\n",
+    .version = "velda " PROJECT_VERSION_SHORT "\n",
 };
 
 // The run-wide state. Area records and their statistics live to the end.

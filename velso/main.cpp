@@ -8,6 +8,7 @@
 #include "listcore/list_run.h"
 #include "listcore/progress_screen.h"
 #include "listcore/title_text.h"
+#include "project_version.h"
 #include "runtime/console/console.h"
 #include "runtime/process/process.h"
 #include "runtime/dos/text_file.h"
@@ -36,7 +37,7 @@ constexpr listcore::ProgramText VELSO_TEXT{
         "Each directory's FILES.BBS gives the descriptions. Each file written\n"
         "replaces the old one only when it is complete.\n",
     .environment = "  DOS_DRIVE_X      host directory that stands for drive X: (X = A to Z)\n",
-    .version = "velso " PROJECT_VERSION_TEXT "\n",
+    .version = "velso " PROJECT_VERSION_SHORT "\n",
 };
 
 struct VelsoRun {

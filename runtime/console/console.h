@@ -44,7 +44,8 @@ void writeConsoleInteger(std::int64_t value, int width = 0,
 void writeConsoleEndOfLine(std::source_location where = std::source_location::current());
 
 // True while the screen is drawn on a terminal: not in a job or a pipe, not
-// quiet. What is not shown need not be heard either.
+// on a dumb terminal (TERM dumb or unset), not quiet. What is not shown need
+// not be heard either.
 bool screenIsShown();
 
 const ScreenCells& screenCells();

@@ -1,5 +1,6 @@
 #pragma once
-// Code page 437 as the terminal shows it: each byte's glyph in UTF-8. The
+// Code page 437 as the terminal shows it: each byte's glyph in UTF-8, and
+// an ASCII look-alike of it for a terminal whose character set lacks it. The
 // control bytes have glyphs too (01h is a smiling face, 1Bh a left arrow,
 // 7Fh a house), as on the PC screen, so no cell sends a control code to the
 // terminal; 00h shows as a space and FFh as a no-break space.
@@ -30,5 +31,37 @@ inline constexpr std::array<std::string_view, 256> CP437_UTF8 = {
 };
 
 inline constexpr std::string_view cp437Glyph(std::uint8_t code) { return CP437_UTF8[code]; }
+
+// A look-alike in plain ASCII for each byte's glyph, for a terminal whose
+// character set has not got it: + - | for box lines, # for shades and
+// blocks, the base letter for an accented one. Each is one column wide, so
+// the screen's layout holds.
+inline constexpr std::array<char, 256> CP437_ASCII = {
+    ' ', 'o', 'o', '*', '*', '*', '*', '*', '#', 'o', '#', 'm', 'f', 'd', 'd', '*',  // 00h
+    '>', '<', '|', '!', 'P', 'S', '-', '|', '^', 'v', '>', '<', 'L', '-', '^', 'v',  // 10h
+    ' ', '!', '"', '#', '$', '%', '&', '\'', '(', ')', '*', '+', ',', '-', '.', '/',  // 20h
+    '0', '1', '2', '3', '4', '5', '6', '7', '8', '9', ':', ';', '<', '=', '>', '?',  // 30h
+    '@', 'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', 'K', 'L', 'M', 'N', 'O',  // 40h
+    'P', 'Q', 'R', 'S', 'T', 'U', 'V', 'W', 'X', 'Y', 'Z', '[', '\\', ']', '^', '_',  // 50h
+    '`', 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l', 'm', 'n', 'o',  // 60h
+    'p', 'q', 'r', 's', 't', 'u', 'v', 'w', 'x', 'y', 'z', '{', '|', '}', '~', '^',  // 70h
+    'C', 'u', 'e', 'a', 'a', 'a', 'a', 'c', 'e', 'e', 'e', 'i', 'i', 'i', 'A', 'A',  // 80h
+    'E', 'a', 'A', 'o', 'o', 'o', 'u', 'u', 'y', 'O', 'U', 'c', 'L', 'Y', 'P', 'f',  // 90h
+    'a', 'i', 'o', 'u', 'n', 'N', 'a', 'o', '?', '-', '-', '%', '%', '!', '<', '>',  // A0h
+    '#', '#', '#', '|', '+', '+', '+', '+', '+', '+', '|', '+', '+', '+', '+', '+',  // B0h
+    '+', '+', '+', '+', '-', '+', '+', '+', '+', '+', '+', '+', '+', '-', '+', '+',  // C0h
+    '+', '+', '+', '+', '+', '+', '+', '+', '+', '+', '+', '#', '#', '#', '#', '#',  // D0h
+    'a', 'B', 'G', 'p', 'S', 's', 'u', 't', 'F', 'O', 'O', 'd', '8', 'o', 'e', 'n',  // E0h
+    '=', '+', '>', '<', '|', '|', '/', '~', 'o', '.', '.', 'v', 'n', '2', '#', ' ',  // F0h
+};
+
+// The Unicode character of each byte's glyph.
+constexpr char32_t cp437CodePoint(std::uint8_t code) {
+    const std::string_view utf8 = CP437_UTF8[code];
+    const auto byte = [&](std::size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(utf8[i])); };
+    if (utf8.size() == 1) return byte(0);
+    if (utf8.size() == 2) return (byte(0) & 0x1F) << 6 | (byte(1) & 0x3F);
+    return (byte(0) & 0x0F) << 12 | (byte(1) & 0x3F) << 6 | (byte(2) & 0x3F);
+}
 
 }  // namespace dos

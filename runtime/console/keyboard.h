@@ -1,7 +1,7 @@
 #pragma once
 // The keyboard: keys from the raw terminal, or from standard input's bytes
-// when it is not a terminal (its end counts as one key), or queued by a host
-// window.
+// when it is not a terminal (its end counts as one key, except while a host
+// window is open), or queued by a host window.
 
 #include <cstdint>
 #include <source_location>

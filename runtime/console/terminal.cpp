@@ -1,12 +1,18 @@
-// Shows the console on the host terminal. A shadow copy holds what the
-// terminal displays; a frame rewrites only the cells that differ, moves the
-// cursor only where the next changed cell is not adjacent, changes colours
-// only when they change, and leaves in one write(2). Frames go out at most
-// every FRAME_INTERVAL_NS while writes go on, and at once on flushConsole,
-// before key waits and delays, and at exit.
+// Shows the console on the host terminal. What the terminal displays is kept
+// beside the screen; each frame is built by renderFrame from the two and
+// leaves in one write(2). Frames go out at most every FRAME_INTERVAL_NS while
+// writes go on, and at once on flushConsole, before key waits and delays,
+// and at exit. The graphics drawn in the terminal share the frame clock.
+//
+// The terminal's conventions decide what is drawn: nothing when TERM is
+// dumb or unset, no colours when NO_COLOR is set, and glyphs in the locale's
+// character set (ASCII look-alikes where it lacks them) when that is not
+// UTF-8.
 
 #include "runtime/console/terminal.h"
 
+#include <langinfo.h>
+#include <locale.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <time.h>
@@ -16,18 +22,24 @@
 #include <array>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "runtime/console/console.h"
-#include "runtime/internal/console_host.h"
 #include "runtime/console/cp437.h"
+#include "runtime/console/terminal_frame.h"
+#include "runtime/console/terminal_glyphs.h"
+#include "runtime/internal/console_host.h"
+#include "runtime/internal/host_calls.h"
 
 namespace dos {
 namespace {
 
 constexpr std::int64_t FRAME_INTERVAL_NS = 40'000'000;
-constexpr std::uint32_t UNKNOWN_CELL = 0xFFFFFFFFu;
 constexpr int CELL_COUNT = SCREEN_COLUMNS * SCREEN_ROWS;
+constexpr std::string_view CLEAR_AND_HOME = "\x1b[0m\x1b[H\x1b[2J";
 
 struct Terminal {
     bool output = false;       // standard output is a terminal
@@ -36,16 +48,11 @@ struct Terminal {
     bool consoleShown = true;
     bool changed = false;      // screen or raw output waiting for a frame
     termios savedModes{};
-    std::array<std::uint32_t, CELL_COUNT> shown{};  // character | attribute << 8
-    int columns = SCREEN_COLUMNS;
-    int rows = SCREEN_ROWS;
-    int shownAttribute = -1;   // -1: unknown
-    int atColumn = -1;         // where the terminal's cursor is, 1-based; -1 unknown
-    int atRow = -1;
-    int shownCursorColumn = -1;
-    int shownCursorRow = -1;
+    std::vector<FrameCell> shown;  // the console's cells as the terminal shows them
+    TerminalState state;
+    GlyphBytes glyphs;             // for a character set other than UTF-8
+    TerminalCapabilities capabilities;
     std::int64_t lastFrameNs = 0;
-    std::string frame;
     std::string pendingRaw;
 };
 
@@ -55,13 +62,13 @@ std::int64_t monotonicNs() {
     timespec now{};
     // The coarse clock is read without a system call; its few milliseconds
     // of resolution are ample for a frame interval.
-    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    hostCalls().clockGettime(CLOCK_MONOTONIC_COARSE, &now);
     return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
 void writeAll(std::string_view bytes) {
     while (!bytes.empty()) {
-        const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+        const long n = hostCalls().write(STDOUT_FILENO, bytes.data(), bytes.size());
         if (n < 0) {
             if (errno == EINTR) continue;
             return;  // a terminal that has gone away shows nothing more
@@ -83,114 +90,51 @@ std::size_t formatDecimal(char* out, int value) {
     return count;
 }
 
-void appendNumber(std::string& out, int value) {
-    char digits[10];
-    out.append(digits, formatDecimal(digits, value));
-}
-
-void appendCursorMove(std::string& out, int column, int row) {
-    out += "\x1b[";
-    appendNumber(out, row);
-    out.push_back(';');
-    appendNumber(out, column);
-    out.push_back('H');
-}
-
-// PC colour numbers have blue in bit 0 and red in bit 2, ANSI the reverse.
-int ansiColour(int pcColour) { return (pcColour & 0x02) | ((pcColour & 0x01) << 2) | ((pcColour & 0x04) >> 2); }
-
-void appendAttribute(std::string& out, std::uint8_t attribute) {
-    const int foreground = attribute & 0x0F;
-    const int background = (attribute >> 4) & 0x07;
-    out += (attribute & 0x80) ? "\x1b[5;" : "\x1b[25;";
-    appendNumber(out, (foreground & 0x08 ? 90 : 30) + ansiColour(foreground & 0x07));
-    out.push_back(';');
-    appendNumber(out, 40 + ansiColour(background));
-    out.push_back('m');
-}
-
-void querySize() {
+void querySize(int& columns, int& rows) {
     winsize size{};
-    int columns = SCREEN_COLUMNS;
-    int rows = SCREEN_ROWS;
-    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
+    columns = SCREEN_COLUMNS;
+    rows = SCREEN_ROWS;
+    if (hostCalls().getWindowSize(STDOUT_FILENO, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
         columns = size.ws_col;
         rows = size.ws_row;
     }
-    if (columns != terminal.columns || rows != terminal.rows) {
-        // A resized terminal may have moved or dropped anything: draw anew.
-        terminal.columns = columns;
-        terminal.rows = rows;
-        terminal.shown.fill(UNKNOWN_CELL);
-        terminal.frame += "\x1b[0m\x1b[H\x1b[2J";
-        terminal.shownAttribute = -1;
-        terminal.atColumn = terminal.atRow = -1;
-        terminal.shownCursorColumn = terminal.shownCursorRow = -1;
-    }
 }
 
-void appendChangedCells() {
-    const ScreenCells& cells = screenCells();
-    const int rows = std::min(SCREEN_ROWS, terminal.rows);
-    const int columns = std::min(SCREEN_COLUMNS, terminal.columns);
-    for (int row = 1; row <= rows; ++row) {
-        for (int column = 1; column <= columns; ++column) {
-            const std::size_t index = static_cast<std::size_t>((row - 1) * SCREEN_COLUMNS + (column - 1));
-            const ScreenCell cell = cells[index];
-            const std::uint32_t packed = cell.character | (static_cast<std::uint32_t>(cell.attribute) << 8);
-            if (terminal.shown[index] == packed) continue;
-            if (terminal.frame.empty()) terminal.frame += "\x1b[?25l";  // no cursor flicker while drawing
-            if (terminal.atColumn != column || terminal.atRow != row) appendCursorMove(terminal.frame, column, row);
-            if (terminal.shownAttribute != cell.attribute) {
-                appendAttribute(terminal.frame, cell.attribute);
-                terminal.shownAttribute = cell.attribute;
-            }
-            terminal.frame += cp437Glyph(cell.character);
-            terminal.shown[index] = packed;
-            // In the last column the terminal's cursor waits to wrap; its
-            // position is not worth guessing.
-            if (column < terminal.columns) {
-                terminal.atColumn = column + 1;
-                terminal.atRow = row;
-            } else {
-                terminal.atColumn = terminal.atRow = -1;
-            }
-        }
+// The console screen as the cells of a frame, the cursor where the console
+// has it.
+FramePicture consolePicture() {
+    static std::vector<FrameCell> cells(CELL_COUNT);
+    const ScreenCells& screen = screenCells();
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        cells[i].glyph = cp437CodePoint(screen[i].character);
+        cells[i].colours.attribute = screen[i].attribute;
     }
+    FramePicture picture;
+    picture.cells = cells;
+    picture.width = SCREEN_COLUMNS;
+    picture.height = SCREEN_ROWS;
+    picture.cursorColumn = cursorColumn();
+    picture.cursorRow = cursorRow();
+    return picture;
 }
 
 void presentFrame() {
     terminal.changed = false;
     terminal.lastFrameNs = monotonicNs();
-    terminal.frame.clear();
-    querySize();
+    std::string frame;
     // Raw bytes go first: a clear queued when the console is shown again
     // must come before the cells it makes the terminal redraw.
     if (!terminal.pendingRaw.empty()) {
-        terminal.frame += terminal.pendingRaw;
-        terminal.pendingRaw.clear();
-        terminal.shownAttribute = -1;
-        terminal.atColumn = terminal.atRow = -1;
+        frame.swap(terminal.pendingRaw);
+        forgetCursorAndPen(terminal.state);
     }
-    if (terminal.consoleShown) appendChangedCells();
     if (terminal.consoleShown) {
-        const int column = cursorColumn();
-        const int row = cursorRow();
-        const bool drew = !terminal.frame.empty();
-        if (drew || column != terminal.shownCursorColumn || row != terminal.shownCursorRow) {
-            if (row <= terminal.rows && column <= terminal.columns) {
-                if (terminal.atColumn != column || terminal.atRow != row) {
-                    appendCursorMove(terminal.frame, column, row);
-                }
-                terminal.frame += "\x1b[?25h";
-                terminal.atColumn = column;
-                terminal.atRow = row;
-            }
-            terminal.shownCursorColumn = column;
-            terminal.shownCursorRow = row;
-        }
+        int columns = 0;
+        int rows = 0;
+        querySize(columns, rows);
+        frame += renderFrame(consolePicture(), terminal.shown, terminal.state, columns, rows, terminal.capabilities);
     }
-    if (!terminal.frame.empty()) writeAll(terminal.frame);
+    if (!frame.empty()) writeAll(frame);
 }
 
 termios rawModes(termios modes) {
@@ -220,7 +164,13 @@ std::size_t buildRestoreBytes(char* out, std::size_t capacity) {
         for (std::size_t i = 0; i < count && n < capacity; ++i) out[n++] = digits[i];
     };
     put("\x1b[0m\x1b[?25h\x1b[");
-    const int shownRows = std::min(SCREEN_ROWS, terminal.rows);
+    if (!terminal.consoleShown) {
+        // Graphics on the terminal may fill every row: the prompt goes below.
+        putNumber(terminal.state.rows);
+        put(";1H\r\n");
+        return n;
+    }
+    const int shownRows = std::min(SCREEN_ROWS, terminal.state.rows);
     const int row = promptRow();
     if (row <= shownRows) {
         putNumber(row);
@@ -232,6 +182,39 @@ std::size_t buildRestoreBytes(char* out, std::size_t capacity) {
     return n;
 }
 
+bool variableSet(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+}
+
+// A dumb terminal (or none named) cannot place a cursor: it is treated as
+// no terminal at all.
+bool terminalCanShowScreen() {
+    const char* type = std::getenv("TERM");
+    return type != nullptr && *type != '\0' && std::strcmp(type, "dumb") != 0;
+}
+
+// Colour unless NO_COLOR is set; glyphs in UTF-8 unless the locale's
+// character set (LC_ALL, LC_CTYPE, LANG, as the C library resolves them) is
+// another. The program's own locale stays "C": nothing else changes.
+void chooseCapabilities() {
+    terminal.capabilities.colour = !variableSet("NO_COLOR");
+    std::string codeset;
+    const locale_t locale = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
+    if (locale != static_cast<locale_t>(nullptr)) {
+        codeset = ::nl_langinfo_l(CODESET, locale);
+        ::freelocale(locale);
+    } else {
+        codeset = ::nl_langinfo(CODESET);  // a locale that is not installed: the C library stays in "C"
+    }
+    if (isUtf8Codeset(codeset)) {
+        terminal.capabilities.glyphs = nullptr;
+    } else {
+        terminal.glyphs = glyphBytesForCodeset(codeset.c_str());
+        terminal.capabilities.glyphs = &terminal.glyphs;
+    }
+}
+
 }  // namespace
 
 bool terminalAvailable() { return terminal.output && !terminal.restored; }
@@ -239,11 +222,17 @@ bool terminalAvailable() { return terminal.output && !terminal.restored; }
 void terminalSize(int& columns, int& rows) {
     columns = SCREEN_COLUMNS;
     rows = SCREEN_ROWS;
-    winsize size{};
-    if (terminal.output && ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
-        columns = size.ws_col;
-        rows = size.ws_row;
-    }
+    if (terminal.output) querySize(columns, rows);
+}
+
+const TerminalCapabilities& terminalCapabilities() { return terminal.capabilities; }
+
+bool terminalFrameDue() { return monotonicNs() - terminal.lastFrameNs >= FRAME_INTERVAL_NS; }
+
+void presentTerminalFrame(std::string_view bytes) {
+    if (!detail::terminalActive) return;
+    terminal.pendingRaw.append(bytes);
+    presentFrame();
 }
 
 void writeTerminal(std::string_view bytes) {
@@ -256,9 +245,8 @@ void setConsoleShown(bool shown) {
     if (!detail::terminalActive || shown == terminal.consoleShown) return;
     terminal.consoleShown = shown;
     if (shown) {
-        terminal.shown.fill(UNKNOWN_CELL);
-        terminal.pendingRaw += "\x1b[0m\x1b[H\x1b[2J";
-        terminal.shownCursorColumn = terminal.shownCursorRow = -1;
+        std::fill(terminal.shown.begin(), terminal.shown.end(), UNKNOWN_FRAME_CELL);
+        terminal.pendingRaw += CLEAR_AND_HOME;
         presentFrame();
     }
 }
@@ -266,29 +254,27 @@ void setConsoleShown(bool shown) {
 namespace detail {
 
 void startTerminal() {
-    if (terminal.output || ::isatty(STDOUT_FILENO) == 0) return;
+    if (terminal.output || !terminalCanShowScreen() || hostCalls().isatty(STDOUT_FILENO) == 0) return;
     terminal.output = true;
-    if (::isatty(STDIN_FILENO) != 0 && ::tcgetattr(STDIN_FILENO, &terminal.savedModes) == 0) {
+    if (hostCalls().isatty(STDIN_FILENO) != 0 && hostCalls().tcgetattr(STDIN_FILENO, &terminal.savedModes) == 0) {
         const termios raw = rawModes(terminal.savedModes);
-        terminal.rawInput = ::tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0;
+        terminal.rawInput = hostCalls().tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0;
     }
-    terminal.shown.fill(UNKNOWN_CELL);
-    querySize();
-    terminal.frame.clear();
-    writeAll("\x1b[0m\x1b[H\x1b[2J");
+    chooseCapabilities();
+    querySize(terminal.state.columns, terminal.state.rows);
+    terminal.shown.assign(CELL_COUNT, UNKNOWN_FRAME_CELL);
+    writeAll(CLEAR_AND_HOME);
     terminalActive = true;
     presentFrame();
 }
 
 void screenChanged() {
     terminal.changed = true;
-    if (monotonicNs() - terminal.lastFrameNs >= FRAME_INTERVAL_NS) presentFrame();
+    if (terminalFrameDue()) presentFrame();
 }
 
 void presentFrameIfDue() {
-    if (terminalActive && terminal.changed && monotonicNs() - terminal.lastFrameNs >= FRAME_INTERVAL_NS) {
-        presentFrame();
-    }
+    if (terminalActive && terminal.changed && terminalFrameDue()) presentFrame();
 }
 
 void presentFrameNow() {
@@ -301,7 +287,7 @@ void restoreTerminal() {
     presentFrame();
     char bytes[64];
     writeAll(std::string_view(bytes, buildRestoreBytes(bytes, sizeof bytes)));
-    if (terminal.rawInput) ::tcsetattr(STDIN_FILENO, TCSADRAIN, &terminal.savedModes);
+    if (terminal.rawInput) hostCalls().tcsetattr(STDIN_FILENO, TCSADRAIN, &terminal.savedModes);
     terminal.restored = true;
     terminalActive = false;
 }
@@ -313,11 +299,11 @@ void restoreTerminalFromSignal() {
     const std::size_t n = buildRestoreBytes(bytes, sizeof bytes);
     std::size_t done = 0;
     while (done < n) {
-        const ssize_t written = ::write(STDOUT_FILENO, bytes + done, n - done);
+        const long written = hostCalls().write(STDOUT_FILENO, bytes + done, n - done);
         if (written <= 0) break;
         done += static_cast<std::size_t>(written);
     }
-    if (terminal.rawInput) ::tcsetattr(STDIN_FILENO, TCSANOW, &terminal.savedModes);
+    if (terminal.rawInput) hostCalls().tcsetattr(STDIN_FILENO, TCSANOW, &terminal.savedModes);
 }
 
 }  // namespace detail

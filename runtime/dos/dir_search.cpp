@@ -9,6 +9,7 @@
 #include "runtime/dos/ascii.h"
 #include "runtime/dos/dos_time.h"
 #include "runtime/dos/paths.h"
+#include "runtime/internal/host_calls.h"
 
 namespace dos {
 
@@ -112,7 +113,7 @@ namespace {
 
 void destroyState(DirSearchState* state) {
     if (state == nullptr) return;
-    if (state->directory != nullptr) closedir(state->directory);
+    if (state->directory != nullptr) hostCalls().closedir(state->directory);
     delete state;
 }
 
@@ -136,7 +137,7 @@ bool findFirst(DirSearch& search, std::string_view pattern, std::uint8_t attribu
     const HostPath directory = resolveDosPath(split.directory);
     if (directory.dosError != 0) return false;
 
-    DIR* handle = opendir(directory.path.empty() ? "." : directory.path.c_str());
+    DIR* handle = hostCalls().opendir(directory.path.empty() ? "." : directory.path.c_str());
     if (handle == nullptr) return false;
     search.state = std::unique_ptr<DirSearchState, void (*)(DirSearchState*)>(new DirSearchState, destroyState);
     search.state->directory = handle;
@@ -149,7 +150,7 @@ bool findNext(DirSearch& search, DirEntryInfo& found) {
     DirSearchState* state = search.state.get();
     if (state == nullptr || state->directory == nullptr) return false;
     const int directoryHandle = dirfd(state->directory);
-    while (const dirent* entry = readdir(state->directory)) {
+    while (const dirent* entry = hostCalls().readdir(state->directory)) {
         const std::string_view hostName(entry->d_name);
         if (!nameIsVisible(hostName)) continue;
         // The name the program sees, built in found.name's own buffer.
@@ -159,7 +160,7 @@ bool findNext(DirSearch& search, DirEntryInfo& found) {
         }
         if (!state->matchesEverything && !matchesDosPattern(found.name, state->pattern)) continue;
         struct stat info {};
-        if (fstatat(directoryHandle, entry->d_name, &info, 0) != 0) continue;  // broken link, or gone
+        if (hostCalls().fstatat(directoryHandle, entry->d_name, &info, 0) != 0) continue;  // broken link, or gone
         if (!S_ISREG(info.st_mode)) continue;
         found.attribute = attributeOf(info);
         found.dateTime = packHostTime(static_cast<std::int64_t>(info.st_mtim.tv_sec));

@@ -9,6 +9,7 @@
 
 #include "runtime/dos/ascii.h"
 #include "runtime/dos/dos_errors.h"
+#include "runtime/internal/host_calls.h"
 #include "runtime/internal/host_environment.h"
 
 namespace dos {
@@ -30,15 +31,15 @@ std::string joinHost(const std::string& base, std::string_view component) {
 // The first name in byte order in directory that differs from wanted only in
 // ASCII case.
 std::optional<std::string> findOtherCase(const std::string& directory, std::string_view wanted) {
-    DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
+    DIR* dir = hostCalls().opendir(directory.empty() ? "." : directory.c_str());
     if (dir == nullptr) return std::nullopt;
     std::optional<std::string> best;
-    while (const dirent* entry = readdir(dir)) {
+    while (const dirent* entry = hostCalls().readdir(dir)) {
         const std::string_view name(entry->d_name);
         if (!equalIgnoringAsciiCase(name, wanted)) continue;
         if (!best || name.compare(*best) < 0) best = std::string(name);
     }
-    closedir(dir);
+    hostCalls().closedir(dir);
     return best;
 }
 
@@ -101,11 +102,11 @@ HostPath resolveDosPath(std::string_view dosPath) {
         }
         std::string candidate = joinHost(resolved, component);
         struct stat info {};
-        int statResult = stat(candidate.c_str(), &info);
+        int statResult = hostCalls().stat(candidate.c_str(), &info);
         if (statResult != 0 && errno == ENOENT) {
             if (auto otherCase = findOtherCase(resolved, component)) {
                 candidate = joinHost(resolved, *otherCase);
-                statResult = stat(candidate.c_str(), &info);
+                statResult = hostCalls().stat(candidate.c_str(), &info);
             } else {
                 errno = ENOENT;
             }

@@ -12,7 +12,6 @@ namespace dos {
 
 namespace {
 
-
 [[noreturn]] void failWithErrno(const RecordFile& file, int hostErrno, std::source_location where) {
     detail::failWithErrno(file.name, hostErrno, false, where);
 }
@@ -24,7 +23,7 @@ void requireOpen(const RecordFile& file, std::source_location where) {
 // The size now: another program may be writing the file while it is read.
 std::uint64_t currentSize(const RecordFile& file, std::source_location where) {
     struct stat info {};
-    if (fstat(file.handle, &info) != 0) failWithErrno(file, errno, where);
+    if (hostCalls().fstat(file.handle, &info) != 0) failWithErrno(file, errno, where);
     return static_cast<std::uint64_t>(info.st_size);
 }
 
@@ -55,19 +54,16 @@ void readRecord(RecordFile& file, void* dest, std::source_location where) {
     auto* bytes = static_cast<char*>(dest);
     std::size_t got = 0;
     while (got < file.recordSize) {
-        const long count = hostCalls().read(file.handle, bytes + got, file.recordSize - got);
-        if (count < 0) {
-            if (errno == EINTR) continue;
-            failWithErrno(file, errno, where);
-        }
+        const std::size_t count = detail::readOrFail(file.name, file.handle, bytes + got, file.recordSize - got, where);
         if (count == 0) {
             runtimeError(ERROR_DISK_READ,
                          detail::fileDetail(file.name, "the file ends inside a record (" + std::to_string(got) +
                                                            " of " + std::to_string(file.recordSize) + " bytes)"),
                          where);
         }
-        got += static_cast<std::size_t>(count);
+        got += count;
     }
+    detail::checkInputBound(file.name, file.position + got, where);
     file.position += got;
 }
 

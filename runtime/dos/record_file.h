@@ -18,6 +18,8 @@ struct RecordFile {
     std::uint64_t fileSize = 0;
 };
 
+// Opens an existing file of records; one larger than 256 MiB (or reading on
+// past that) ends the run with error 100.
 void openRecordFile(RecordFile& file, std::string_view dosPath, std::size_t recordSize,
                     std::source_location where = std::source_location::current());
 // True when the read position is not before the end of the file.

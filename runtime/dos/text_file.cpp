@@ -1,8 +1,10 @@
 #include "runtime/dos/text_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -23,7 +25,6 @@ namespace {
 
 constexpr std::size_t BUFFER_BYTES = 64 * 1024;
 constexpr char CTRL_Z = 0x1A;
-// The runtime's own numbers for a file used in the wrong state.
 
 [[noreturn]] void failWithErrno(const TextFile& file, int hostErrno, bool writing, std::source_location where) {
     detail::failWithErrno(file.name, hostErrno, writing, where);
@@ -77,7 +78,7 @@ std::string followLinks(std::string path) {
     constexpr int MAX_LINK_HOPS = 40;
     for (int hop = 0; hop < MAX_LINK_HOPS; ++hop) {
         char target[PATH_MAX];
-        const ssize_t length = readlink(path.c_str(), target, sizeof target);
+        const long length = hostCalls().readlink(path.c_str(), target, sizeof target);
         if (length <= 0 || static_cast<std::size_t>(length) >= sizeof target) return path;
         std::string next(target, static_cast<std::size_t>(length));
         if (next.front() != '/') {
@@ -89,24 +90,110 @@ std::string followLinks(std::string path) {
     return path;
 }
 
-// Opens a new hidden file beside finalPath that no other run can be using.
-int openTemporaryBeside(TextFile& file, const std::string& finalPath, std::source_location where) {
+// The hidden names of replacement files: ".<target name>.<pid>-<n>.tmp" in
+// the target's directory, so that a later run can tell its own leftovers
+// and whose they were.
+struct HiddenNames {
+    std::string directory;  // with its trailing slash, or empty for the current one
+    std::string prefix;     // ".<target name>."
+};
+
+HiddenNames hiddenNamesFor(const std::string& finalPath) {
     constexpr std::size_t MAX_BASE_IN_TEMP_NAME = 200;
-    static unsigned counter = 0;
     const std::size_t slash = finalPath.rfind('/');
-    const std::string directory = slash == std::string::npos ? std::string() : finalPath.substr(0, slash + 1);
-    const std::string base = finalPath.substr(slash == std::string::npos ? 0 : slash + 1, MAX_BASE_IN_TEMP_NAME);
+    HiddenNames names;
+    names.directory = slash == std::string::npos ? std::string() : finalPath.substr(0, slash + 1);
+    names.prefix = "." + finalPath.substr(slash == std::string::npos ? 0 : slash + 1, MAX_BASE_IN_TEMP_NAME) + ".";
+    return names;
+}
+
+std::string nextHiddenName(const HiddenNames& names) {
+    static unsigned counter = 0;
+    return names.directory + names.prefix + std::to_string(hostCalls().getpid()) + "-" +
+           std::to_string(counter++) + ".tmp";
+}
+
+// The process id in a hidden name "<prefix><pid>-<n>.tmp", or 0 when the name
+// is not one of ours.
+int writerOfHiddenName(std::string_view name, std::string_view prefix) {
+    constexpr std::string_view SUFFIX = ".tmp";
+    if (name.size() <= prefix.size() + SUFFIX.size() || !name.starts_with(prefix) || !name.ends_with(SUFFIX)) {
+        return 0;
+    }
+    const std::string_view middle = name.substr(prefix.size(), name.size() - prefix.size() - SUFFIX.size());
+    const std::size_t dash = middle.find('-');
+    if (dash == std::string_view::npos || dash == 0 || dash + 1 == middle.size()) return 0;
+    for (std::size_t i = 0; i < middle.size(); ++i) {
+        if (i != dash && (middle[i] < '0' || middle[i] > '9')) return 0;
+    }
+    int processId = 0;
+    const auto parsed = std::from_chars(middle.data(), middle.data() + dash, processId);
+    return parsed.ec == std::errc() && parsed.ptr == middle.data() + dash ? processId : 0;
+}
+
+// Removes the hidden files that earlier runs replacing finalPath left when
+// they were killed: those whose process is gone. A writer that still holds
+// the lock on its file (from another process id namespace) keeps it.
+void removeLeftoversOfDeadRuns(const std::string& finalPath) {
+    const HiddenNames names = hiddenNamesFor(finalPath);
+    DIR* directory = hostCalls().opendir(names.directory.empty() ? "." : names.directory.c_str());
+    if (directory == nullptr) return;
+    const int ownId = hostCalls().getpid();
+    while (const dirent* entry = hostCalls().readdir(directory)) {
+        const int writer = writerOfHiddenName(entry->d_name, names.prefix);
+        if (writer <= 0 || writer == ownId) continue;
+        if (hostCalls().kill(writer, 0) == 0 || errno != ESRCH) continue;
+        const std::string path = names.directory + entry->d_name;
+        const int handle = hostCalls().open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
+        if (handle < 0) continue;
+        struct stat info {};
+        if (hostCalls().fstat(handle, &info) == 0 && S_ISREG(info.st_mode) &&
+            hostCalls().flock(handle, LOCK_EX | LOCK_NB) == 0) {
+            hostCalls().unlink(path.c_str());
+        }
+        hostCalls().close(handle);
+    }
+    hostCalls().closedir(directory);
+}
+
+// Opens a file without a name in finalPath's directory, to be linked in once
+// complete: a process that dies before leaves nothing behind. Returns -1 when
+// the file system (or a system without /proc to link it through) cannot.
+int openUnnamedBeside(TextFile& file, const std::string& finalPath, std::source_location where) {
+    const std::size_t slash = finalPath.rfind('/');
+    const std::string directory = slash == std::string::npos ? "." : finalPath.substr(0, slash + 1);
+    const int handle = detail::openInterruptible(directory, O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (handle < 0) {
+        // Not supported by this file system or kernel: fall back to a named file.
+        if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) return -1;
+        failWithErrno(file, errno, true, where);
+    }
+    struct stat info {};
+    if (hostCalls().stat(("/proc/self/fd/" + std::to_string(handle)).c_str(), &info) != 0) {
+        hostCalls().close(handle);
+        return -1;
+    }
+    // Locked like a named one, for the moment between its link and rename.
+    hostCalls().flock(handle, LOCK_EX | LOCK_NB);
+    file.unnamed = true;
+    return handle;
+}
+
+// Opens a new hidden file beside finalPath that no other run can be using,
+// locked for as long as it is being written.
+int openTemporaryBeside(TextFile& file, const std::string& finalPath, std::source_location where) {
+    const HiddenNames names = hiddenNamesFor(finalPath);
     for (int attempt = 0; attempt < 1000; ++attempt) {
-        std::string candidate = directory + "." + base + "." + std::to_string(getpid()) + "-" +
-                                std::to_string(counter++) + ".tmp";
-        const int handle = hostCalls().open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        std::string candidate = nextHiddenName(names);
+        const int handle = detail::openInterruptible(candidate, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (handle >= 0) {
             if (!rememberUnfinished(candidate)) {
                 hostCalls().close(handle);
-                unlink(candidate.c_str());
+                hostCalls().unlink(candidate.c_str());
                 runtimeError(ERROR_TOO_MANY_OPEN_FILES,
                              detail::fileDetail(file.name, "too many files being replaced at once"), where);
             }
+            hostCalls().flock(handle, LOCK_EX | LOCK_NB);
             file.tempPath = std::move(candidate);
             return handle;
         }
@@ -115,25 +202,39 @@ int openTemporaryBeside(TextFile& file, const std::string& finalPath, std::sourc
     failWithErrno(file, EEXIST, true, where);
 }
 
-// --- Writing ------------------------------------------------------------------
-
-void writeAll(TextFile& file, const char* bytes, std::size_t count, std::source_location where) {
-    while (count != 0) {
-        const long written = hostCalls().write(file.handle, bytes, count);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            failWithErrno(file, errno, true, where);
+// Gives a file opened by openUnnamedBeside a hidden name beside its target
+// and closes it, ready to be renamed over the target.
+void linkUnnamed(TextFile& file, std::source_location where) {
+    const HiddenNames names = hiddenNamesFor(file.hostPath);
+    const std::string source = "/proc/self/fd/" + std::to_string(file.handle);
+    for (int attempt = 0;; ++attempt) {
+        std::string candidate = nextHiddenName(names);
+        // Remembered first, so that a signal that ends the run right after
+        // the link still removes the name.
+        if (!rememberUnfinished(candidate)) {
+            runtimeError(ERROR_TOO_MANY_OPEN_FILES,
+                         detail::fileDetail(file.name, "too many files being replaced at once"), where);
         }
-        if (written == 0) failWithErrno(file, ENOSPC, true, where);
-        bytes += written;
-        count -= static_cast<std::size_t>(written);
+        if (hostCalls().linkat(AT_FDCWD, source.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            file.tempPath = std::move(candidate);
+            break;
+        }
+        const int failure = errno;
+        forgetUnfinished(candidate);
+        if (failure != EEXIST || attempt >= 1000) failWithErrno(file, failure, true, where);
     }
+    file.unnamed = false;
+    const int handle = file.handle;
+    file.handle = -1;
+    if (hostCalls().close(handle) != 0) failWithErrno(file, errno, true, where);
 }
+
+// --- Writing ------------------------------------------------------------------
 
 void flushBuffer(TextFile& file, std::source_location where) {
     const std::size_t waiting = file.position;
     file.position = 0;
-    writeAll(file, file.buffer.data(), waiting, where);
+    detail::writeAllOrFail(file.name, file.handle, file.buffer.data(), waiting, where);
 }
 
 void put(TextFile& file, std::string_view bytes, std::source_location where) {
@@ -142,7 +243,7 @@ void put(TextFile& file, std::string_view bytes, std::source_location where) {
     if (bytes.size() > file.buffer.size() - file.position) {
         flushBuffer(file, where);
         if (bytes.size() >= file.buffer.size()) {
-            writeAll(file, bytes.data(), bytes.size(), where);
+            detail::writeAllOrFail(file.name, file.handle, bytes.data(), bytes.size(), where);
             return;
         }
     }
@@ -175,17 +276,13 @@ void putAligned(TextFile& file, std::string_view text, int width, std::source_lo
 // Refills the buffer; false at the end of the host file.
 bool fillBuffer(TextFile& file, std::source_location where) {
     if (file.endOfData) return false;
-    for (;;) {
-        const long count = hostCalls().read(file.handle, file.buffer.data(), file.buffer.size());
-        if (count < 0) {
-            if (errno == EINTR) continue;
-            failWithErrno(file, errno, false, where);
-        }
-        file.position = 0;
-        file.filled = static_cast<std::size_t>(count);
-        if (count == 0) file.endOfData = true;
-        return count != 0;
-    }
+    const std::size_t count = detail::readOrFail(file.name, file.handle, file.buffer.data(), file.buffer.size(), where);
+    file.bytesRead += count;
+    detail::checkInputBound(file.name, file.bytesRead, where);
+    file.position = 0;
+    file.filled = count;
+    if (count == 0) file.endOfData = true;
+    return count != 0;
 }
 
 void resetState(TextFile& file, std::string_view dosPath) {
@@ -194,6 +291,9 @@ void resetState(TextFile& file, std::string_view dosPath) {
     file.name.assign(dosPath);
     file.hostPath.clear();
     file.tempPath.clear();
+    file.unnamed = false;
+    file.bytesRead = 0;
+    file.linesRead = 0;
     file.buffer.resize(BUFFER_BYTES);
     file.position = 0;
     file.filled = 0;
@@ -205,9 +305,10 @@ void resetState(TextFile& file, std::string_view dosPath) {
 // (an unfinished replacement is dropped, as it was never closed, and so is
 // one closed but never committed).
 void abandonOpenFile(TextFile& file) {
-    if (file.mode != TextFile::Mode::closed) hostCalls().close(file.handle);
+    if (file.mode != TextFile::Mode::closed || file.unnamed) hostCalls().close(file.handle);
+    file.unnamed = false;
     if (!file.tempPath.empty()) {
-        unlink(file.tempPath.c_str());
+        hostCalls().unlink(file.tempPath.c_str());
         forgetUnfinished(file.tempPath);
     }
     file.mode = TextFile::Mode::closed;
@@ -219,7 +320,7 @@ namespace detail {
 
 void removeUnfinishedFiles() {
     for (char* path : unfinishedFiles) {
-        if (path != nullptr) unlink(path);
+        if (path != nullptr) hostCalls().unlink(path);
     }
 }
 
@@ -244,19 +345,18 @@ void createForWriting(TextFile& file, std::string_view dosPath, WriteTarget targ
     if (target == WriteTarget::replaceOnClose && !file.hostPath.empty() && file.hostPath.back() != '/') {
         std::string finalPath = followLinks(file.hostPath);
         struct stat info {};
-        const bool exists = stat(finalPath.c_str(), &info) == 0;
+        const bool exists = hostCalls().stat(finalPath.c_str(), &info) == 0;
         if (!exists || S_ISREG(info.st_mode)) {
             // A write-protected file is refused, as it would be in place.
-            if (exists && access(finalPath.c_str(), W_OK) != 0) failWithErrno(file, errno, true, where);
-            handle = openTemporaryBeside(file, finalPath, where);
-            if (exists) fchmod(handle, info.st_mode & 0777);
+            if (exists && hostCalls().access(finalPath.c_str(), W_OK) != 0) failWithErrno(file, errno, true, where);
+            removeLeftoversOfDeadRuns(finalPath);
+            handle = openUnnamedBeside(file, finalPath, where);
+            if (handle < 0) handle = openTemporaryBeside(file, finalPath, where);
+            if (exists) hostCalls().fchmod(handle, info.st_mode & 0777);
             file.hostPath = std::move(finalPath);
         }
     }
-    if (handle < 0) {
-        handle = hostCalls().open(file.hostPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        if (handle < 0) failWithErrno(file, errno, true, where);
-    }
+    if (handle < 0) handle = detail::openForWritingOrFail(file.name, file.hostPath, where);
     file.handle = handle;
     file.mode = TextFile::Mode::writing;
 }
@@ -272,16 +372,27 @@ void closeFileKeepingTarget(TextFile& file, std::source_location where) {
         return;
     }
     flushBuffer(file, where);
-    if (!file.tempPath.empty() && hostCalls().fdatasync(file.handle) != 0) failWithErrno(file, errno, true, where);
+    const bool replacing = file.unnamed || !file.tempPath.empty();
+    if (replacing && hostCalls().fdatasync(file.handle) != 0) failWithErrno(file, errno, true, where);
+    file.mode = TextFile::Mode::closed;
+    // A file without a name lives only as long as its handle: it is closed
+    // when it is linked in.
+    if (file.unnamed) return;
     const int handle = file.handle;
     file.handle = -1;
-    file.mode = TextFile::Mode::closed;
     if (hostCalls().close(handle) != 0) failWithErrno(file, errno, true, where);
 }
 
 void commitReplacements(std::initializer_list<TextFile*> files, std::source_location where) {
+    const auto pending = [](const TextFile* file) {
+        return file->mode == TextFile::Mode::closed && (file->unnamed || !file->tempPath.empty());
+    };
+    // Every file gets its name first, so that a failure here replaces none.
     for (TextFile* file : files) {
-        if (file->mode != TextFile::Mode::closed || file->tempPath.empty()) continue;
+        if (pending(file) && file->unnamed) linkUnnamed(*file, where);
+    }
+    for (TextFile* file : files) {
+        if (!pending(file)) continue;
         if (hostCalls().rename(file->tempPath.c_str(), file->hostPath.c_str()) != 0) {
             failWithErrno(*file, errno, true, where);
         }
@@ -290,10 +401,10 @@ void commitReplacements(std::initializer_list<TextFile*> files, std::source_loca
         // Make the rename itself durable; a failure here loses nothing written.
         const std::size_t slash = file->hostPath.rfind('/');
         const std::string directory = slash == std::string::npos ? "." : file->hostPath.substr(0, slash + 1);
-        const int directoryHandle = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const int directoryHandle = hostCalls().open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
         if (directoryHandle >= 0) {
-            fsync(directoryHandle);
-            close(directoryHandle);
+            hostCalls().fsync(directoryHandle);
+            hostCalls().close(directoryHandle);
         }
     }
 }
@@ -335,6 +446,7 @@ std::size_t readLine(TextFile& file, char* dest, std::size_t bound, std::source_
             return stored;
         }
         ++file.position;
+        detail::checkInputLines(file.name, ++file.linesRead, where);
         if (*stop == '\r') {
             if (file.position == file.filled) fillBuffer(file, where);
             if (file.position < file.filled && file.buffer[file.position] == '\n') ++file.position;

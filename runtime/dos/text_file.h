@@ -19,9 +19,12 @@ namespace dos {
 enum class WriteTarget {
     // The target is created, or emptied and rewritten, at once.
     inPlace,
-    // Written to a new hidden file in the same directory and renamed over
-    // the target when closed (after fdatasync); an unfinished file is removed
-    // at exit, so a failed run leaves the previous file untouched. The
+    // Written to a new file in the same directory that has no name (where
+    // the file system allows; otherwise a hidden one) and put in the
+    // target's place when closed (after fdatasync), so a failed run leaves
+    // the previous file untouched. A run that is killed leaves no unnamed
+    // file behind; a hidden one is removed at exit, or by the next run that
+    // writes the same target once its writer is gone. The
     // directory's failures (missing, not writable) and a write-protected
     // target fail at create time, as an in-place create would. An existing
     // target keeps its permission bits, but the new file belongs to the
@@ -39,7 +42,11 @@ struct TextFile {
     int handle = -1;
     std::string name;        // the path as the program gave it, for reports
     std::string hostPath;    // the resolved target
-    std::string tempPath;    // replaceOnClose: the file being written
+    std::string tempPath;    // replaceOnClose: the hidden file being written
+    bool unnamed = false;    // replaceOnClose: handle is a file without a name yet,
+                             // kept open after closeFileKeepingTarget until committed
+    std::uint64_t bytesRead = 0;  // reading: bytes and line ends so far, for the input bound
+    std::uint64_t linesRead = 0;
     std::vector<char> buffer;
     std::size_t position = 0;  // next byte to read, or bytes waiting to be written
     std::size_t filled = 0;    // bytes in the buffer when reading
@@ -47,8 +54,14 @@ struct TextFile {
     bool ctrlZSeen = false;    // a Ctrl-Z ended the readable text
 };
 
+// Opens an existing file for reading. A pipe or device is opened without
+// waiting for a writer (a pipe that has none reads as empty); reading waits
+// for it as long as it takes, but Ctrl-Break ends the wait. A file that
+// gives more than 256 MiB or 1,048,576 lines ends the run with error 100.
 void openForReading(TextFile& file, std::string_view dosPath,
                     std::source_location where = std::source_location::current());
+// Creates the file, or empties an existing one. A pipe that no program reads
+// is error 101 rather than a wait.
 void createForWriting(TextFile& file, std::string_view dosPath, WriteTarget target = WriteTarget::inPlace,
                       std::source_location where = std::source_location::current());
 // Closes the file; a replaceOnClose file is renamed over its target here.

@@ -41,6 +41,10 @@ void restoreTerminalFromSignal();
 
 // Keyboard side (keyboard.cpp).
 void emptyKeyBuffer();
+// While a host window is open its events are a source of keys: key tests
+// and waits call pumpEvents, and the end of standard input is no key then.
+// Null when the window closes.
+void setWindowKeySource(void (*pumpEvents)());
 // File descriptor that becomes readable when SIGINT arrives, so that a key
 // wait ends; owned by process.cpp.
 int breakWakeDescriptor();
@@ -53,6 +57,10 @@ void closeSpeaker();
 // The last row holding anything other than blanks on black (0 when the screen
 // is empty): the shell prompt goes below it after the program.
 int lastContentRow();
+
+// Writes a line to standard error: at once when no terminal shows the
+// console, else once the terminal is restored (process.cpp).
+void reportOnStderr(std::string_view line);
 
 // Writes text to the console without acting on a pending break (for the
 // break and error reports themselves).

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/console/terminal_frame.h"
 #include "runtime/vga/vga.h"
 
 namespace dos::vga_host {
@@ -47,22 +48,16 @@ void closeWindow();
 // Graphics drawn with braille cells in 24-bit colour: each cell shows 2 x 4
 // dots, a dot lit when its part of the picture holds anything but the
 // background colour, in the commonest lit colour of the cell.
-struct TerminalCell {
-    char32_t glyph = U' ';
-    std::uint32_t foreground = 0;  // 0xRRGGBB
-    std::uint32_t background = 0;
-    bool operator==(const TerminalCell&) const = default;
-};
 struct TerminalPicture {
-    int terminalColumns = 0;
-    int terminalRows = 0;
-    std::vector<TerminalCell> shown;  // what the terminal holds now, row by row
+    std::vector<FrameCell> shown;  // what the terminal holds now, row by row
+    TerminalState terminal;
 };
 // Escape sequences that bring the terminal from picture.shown to the frame,
 // scaled to fit columns x rows at 4:3 and centred; only changed cells are
 // written. A change of terminal size clears and redraws everything.
 std::string renderTerminalFrame(TerminalPicture& picture, const std::uint8_t* pixels,
-                                const DacPalette& palette, int columns, int rows);
+                                const DacPalette& palette, int columns, int rows,
+                                const TerminalCapabilities& capabilities = {});
 
 bool openTerminalGraphics();
 void presentTerminalGraphics(const std::uint8_t* pixels, const DacPalette& palette);

@@ -2,7 +2,9 @@
 // report, Ctrl-Break and the screen dump.
 
 #include "runtime/process/process.h"
+#include "runtime/process/printable_name.h"
 #include "runtime/internal/heap_host.h"
+#include "runtime/internal/host_calls.h"
 #include "runtime/internal/text_file_host.h"
 
 #include <fcntl.h>
@@ -35,14 +37,12 @@ struct ExitState {
 ExitState state;
 int wakePipe[2] = {-1, -1};
 
-constexpr int FATAL_SIGNALS[] = {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
-
 void writeAll(int descriptor, std::string_view bytes) {
     while (!bytes.empty()) {
-        const ssize_t n = ::write(descriptor, bytes.data(), bytes.size());
+        const long n = processCalls().write(descriptor, bytes.data(), bytes.size());
         if (n < 0) {
             if (errno == EINTR) continue;
-            return;
+            return;  // no reader, a full disk: the report is dropped, the exit code stays
         }
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
@@ -98,7 +98,7 @@ void writeScreenDump(int) {
     const int writeErrno = errno;
     if (file != nullptr && std::fclose(file) != 0) written = false;
     if (!written) {
-        reportOnStderr(state.programName + ": screen dump " + path + ": " + std::strerror(writeErrno) + "\n");
+        reportOnStderr(state.programName + ": screen dump " + printableName(path) + ": " + std::strerror(writeErrno) + "\n");
     }
 }
 
@@ -118,18 +118,54 @@ extern "C" void onInterrupt(int) {
     detail::breakRequested.store(true);
     if (wakePipe[1] >= 0) {
         const char byte = 0;
-        [[maybe_unused]] const ssize_t ignored = ::write(wakePipe[1], &byte, 1);
+        [[maybe_unused]] const long ignored = processCalls().write(wakePipe[1], &byte, 1);
     }
     errno = savedErrno;
 }
 
+// Every signal whose default action ends the process, other than SIGINT (the
+// program's own Ctrl-Break), SIGPIPE and SIGXFSZ (ignored, so that the write
+// fails and is reported) and SIGKILL (which cannot be caught).
+std::vector<int> terminatingSignals() {
+    std::vector<int> signals = {SIGHUP,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,   SIGBUS,  SIGFPE,
+                                SIGUSR1, SIGSEGV, SIGUSR2, SIGALRM, SIGTERM,   SIGXCPU, SIGVTALRM,
+                                SIGPROF, SIGIO,   SIGSYS};
+#ifdef SIGSTKFLT
+    signals.push_back(SIGSTKFLT);
+#endif
+#ifdef SIGPWR
+    signals.push_back(SIGPWR);
+#endif
+    for (int signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX; ++signalNumber) signals.push_back(signalNumber);
+    return signals;
+}
+
 extern "C" void onFatalSignal(int signalNumber) {
-    // A job killed by SIGTERM or SIGHUP must not leave half-written output
-    // beside the previous list; only unlink is called here.
+    // Every signal is blocked while this runs, so a second one (a timeout
+    // signals the process and then its group) waits until the clean-up is
+    // done. Only unlink and write are called on the way.
     detail::removeUnfinishedFiles();
     detail::restoreTerminalFromSignal();
-    // SA_RESETHAND has put back the default action; let the signal do it.
-    ::raise(signalNumber);
+    // Now let the signal do what it does by default: end the process (with
+    // a core where that is its default).
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    sigemptyset(&byDefault.sa_mask);
+    processCalls().sigaction(signalNumber, &byDefault, nullptr);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signalNumber);
+    processCalls().sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    processCalls().raise(signalNumber);
+}
+
+// True when signalNumber still has its default action: one the caller chose
+// to ignore (nohup, a job runner) stays ignored, and one a handler in this
+// process already takes (a sanitizer, a fuzzer) stays with that handler.
+bool atDefaultAction(int signalNumber) {
+    struct sigaction current {};
+    return processCalls().sigaction(signalNumber, nullptr, &current) == 0 && current.sa_handler == SIG_DFL &&
+           (current.sa_flags & SA_SIGINFO) == 0;
 }
 
 void installSignalHandlers() {
@@ -137,20 +173,29 @@ void installSignalHandlers() {
     interrupt.sa_handler = onInterrupt;
     sigemptyset(&interrupt.sa_mask);
     interrupt.sa_flags = 0;  // no SA_RESTART: a blocked wait returns to look at the break
-    ::sigaction(SIGINT, &interrupt, nullptr);
+    processCalls().sigaction(SIGINT, &interrupt, nullptr);
+
+    struct sigaction ignored {};
+    ignored.sa_handler = SIG_IGN;
+    sigemptyset(&ignored.sa_mask);
+    for (const int signalNumber : {SIGPIPE, SIGXFSZ}) {
+        if (atDefaultAction(signalNumber)) processCalls().sigaction(signalNumber, &ignored, nullptr);
+    }
 
     struct sigaction fatal {};
     fatal.sa_handler = onFatalSignal;
-    sigemptyset(&fatal.sa_mask);
-    fatal.sa_flags = SA_RESETHAND | SA_NODEFER;
-    for (const int signalNumber : FATAL_SIGNALS) ::sigaction(signalNumber, &fatal, nullptr);
+    sigfillset(&fatal.sa_mask);
+    fatal.sa_flags = 0;
+    for (const int signalNumber : terminatingSignals()) {
+        if (atDefaultAction(signalNumber)) processCalls().sigaction(signalNumber, &fatal, nullptr);
+    }
 }
 
 }  // namespace
 
 void startRuntime(std::string_view programName, RuntimeOptions options) {
     state.programName.assign(programName);
-    if (wakePipe[0] < 0 && ::pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    if (wakePipe[0] < 0 && processCalls().pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) {
         wakePipe[0] = wakePipe[1] = -1;
     }
     installSignalHandlers();
@@ -210,6 +255,8 @@ void actOnPendingBreak() {
     writeConsoleUnchecked("^C\r\n");
     exitThroughHooks(EXIT_CTRL_BREAK);
 }
+
+void reportOnStderr(std::string_view line) { dos::reportOnStderr(line); }
 
 }  // namespace detail
 }  // namespace dos

@@ -12,8 +12,9 @@
 #include <cstring>
 
 #include "runtime/console/console.h"
-#include "runtime/process/process.h"
+#include "runtime/internal/host_calls.h"
 #include "runtime/internal/vga_host.h"
+#include "runtime/process/process.h"
 
 namespace dos {
 namespace {
@@ -61,7 +62,7 @@ void sleepUntil(std::int64_t ns) {
     until.tv_nsec = static_cast<long>(ns % NS_PER_SECOND);
     // A signal (Ctrl-Break) ends the sleep early; the read then reports the
     // edge all the same, and the program's next key test sees the break.
-    ::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr);
+    hostCalls().clockNanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr);
 }
 
 void presentFrame() {
@@ -193,7 +194,7 @@ namespace vga_host {
 
 std::int64_t monotonicNanoseconds() {
     timespec now{};
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    hostCalls().clockGettime(CLOCK_MONOTONIC, &now);
     return static_cast<std::int64_t>(now.tv_sec) * NS_PER_SECOND + now.tv_nsec;
 }
 

@@ -2,12 +2,16 @@
 // cells in 24-bit colour, the picture scaled to fit at 4:3 and centred. Each
 // cell covers 2 x 4 dots; a dot is lit when its part of the frame holds any
 // pixel not of the background colour, so the single-pixel points of a
-// drawing survive the scaling down. Only cells that changed are rewritten.
+// drawing survive the scaling down. The cells go to the terminal through the
+// console's frame writer, on its frame clock: only cells that changed are
+// rewritten, and a remote line need not carry every retrace.
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 #include "runtime/console/terminal.h"
+#include "runtime/console/terminal_frame.h"
 #include "runtime/internal/vga_host.h"
 
 namespace dos::vga_host {
@@ -16,10 +20,6 @@ namespace {
 constexpr int DOTS_ACROSS = 2;
 constexpr int DOTS_DOWN = 4;
 constexpr char32_t BRAILLE_BLANK = U'\u2800';
-constexpr char32_t UNKNOWN_GLYPH = 0;  // a cell whose contents the terminal may not show
-// Frames go to the terminal at most this often; a remote line could not
-// carry every retrace anyway.
-constexpr std::int64_t TERMINAL_FRAME_NS = 40'000'000;
 
 // Bit of each dot of a braille cell, by dot row and column.
 constexpr std::uint8_t BRAILLE_BITS[DOTS_DOWN][DOTS_ACROSS] = {{0x01, 0x08}, {0x02, 0x10}, {0x04, 0x20}, {0x40, 0x80}};
@@ -50,33 +50,8 @@ std::uint32_t paletteColour(const DacPalette& palette, std::size_t index) {
            static_cast<std::uint32_t>(dacTo8Bit(palette[index * 3 + 1])) << 8 | dacTo8Bit(palette[index * 3 + 2]);
 }
 
-void appendNumber(std::string& out, int value) { out += std::to_string(value); }
-
-void appendColour(std::string& out, bool foreground, std::uint32_t rgb) {
-    out += foreground ? "\x1b[38;2;" : "\x1b[48;2;";
-    appendNumber(out, static_cast<int>(rgb >> 16));
-    out += ';';
-    appendNumber(out, static_cast<int>((rgb >> 8) & 0xFF));
-    out += ';';
-    appendNumber(out, static_cast<int>(rgb & 0xFF));
-    out += 'm';
-}
-
-void appendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 // The cell at (cellX, cellY) of a picture of layout's size.
-TerminalCell composeCell(const Layout& layout, int cellX, int cellY, const std::uint8_t* pixels,
+FrameCell composeCell(const Layout& layout, int cellX, int cellY, const std::uint8_t* pixels,
                          const std::array<bool, 256>& lit, const DacPalette& palette, std::uint32_t background) {
     const int dotsAcross = layout.cellsAcross * DOTS_ACROSS;
     const int dotsDown = layout.cellsDown * DOTS_DOWN;
@@ -102,17 +77,17 @@ TerminalCell composeCell(const Layout& layout, int cellX, int cellY, const std::
             }
         }
     }
-    TerminalCell cell;
-    cell.background = background;
+    FrameCell cell;
+    cell.colours.trueColour = true;
+    cell.colours.background = background;
     if (bits == 0) return cell;  // a space in the background colour
     cell.glyph = BRAILLE_BLANK + bits;
-    cell.foreground = paletteColour(palette, static_cast<std::size_t>(commonest));
+    cell.colours.foreground = paletteColour(palette, static_cast<std::size_t>(commonest));
     return cell;
 }
 
 struct TerminalGraphics {
     bool open = false;
-    std::int64_t lastFrameNs = 0;
     TerminalPicture picture;
 };
 
@@ -121,58 +96,30 @@ TerminalGraphics graphics;
 }  // namespace
 
 std::string renderTerminalFrame(TerminalPicture& picture, const std::uint8_t* pixels, const DacPalette& palette,
-                                int columns, int rows) {
-    std::string out;
+                                int columns, int rows, const TerminalCapabilities& capabilities) {
     const Layout layout = fitPicture(columns, rows);
-    const std::size_t cellCount = static_cast<std::size_t>(layout.cellsAcross) * static_cast<std::size_t>(layout.cellsDown);
-    if (columns != picture.terminalColumns || rows != picture.terminalRows || picture.shown.size() != cellCount) {
-        picture.terminalColumns = columns;
-        picture.terminalRows = rows;
-        picture.shown.assign(cellCount, TerminalCell{UNKNOWN_GLYPH, 0, 0});
-        out += "\x1b[0m\x1b[2J";
-    }
     // The background is whatever colour entry 0 shows; a dot is lit when its
     // pixels show anything else.
     const std::uint32_t background = paletteColour(palette, 0);
     std::array<bool, 256> lit{};
     for (std::size_t i = 0; i < lit.size(); ++i) lit[i] = paletteColour(palette, i) != background;
-
-    int atColumn = -1;  // where the terminal cursor stands after our last cell
-    int atRow = -1;
-    bool coloursKnown = false;
-    std::uint32_t foreground = 0;
-    std::uint32_t shownBackground = 0;
+    std::vector<FrameCell> cells;
+    cells.reserve(static_cast<std::size_t>(layout.cellsAcross) * static_cast<std::size_t>(layout.cellsDown));
     for (int cellY = 0; cellY < layout.cellsDown; ++cellY) {
         for (int cellX = 0; cellX < layout.cellsAcross; ++cellX) {
-            const TerminalCell cell = composeCell(layout, cellX, cellY, pixels, lit, palette, background);
-            TerminalCell& shown = picture.shown[static_cast<std::size_t>(cellY * layout.cellsAcross + cellX)];
-            if (cell == shown) continue;
-            shown = cell;
-            const int column = layout.firstColumn + cellX;
-            const int row = layout.firstRow + cellY;
-            if (column != atColumn || row != atRow) {
-                out += "\x1b[";
-                appendNumber(out, row);
-                out += ';';
-                appendNumber(out, column);
-                out += 'H';
-            }
-            if (!coloursKnown || cell.background != shownBackground) {
-                appendColour(out, false, cell.background);
-                shownBackground = cell.background;
-            }
-            // A space shows no foreground, so its colour need not be set.
-            if (!coloursKnown || (cell.glyph != U' ' && cell.foreground != foreground)) {
-                appendColour(out, true, cell.foreground);
-                foreground = cell.foreground;
-            }
-            coloursKnown = true;
-            appendUtf8(out, cell.glyph);
-            atColumn = column + 1;
-            atRow = row;
+            cells.push_back(composeCell(layout, cellX, cellY, pixels, lit, palette, background));
         }
     }
-    return out;
+    FramePicture frame;
+    frame.cells = cells;
+    frame.width = layout.cellsAcross;
+    frame.height = layout.cellsDown;
+    frame.column = layout.firstColumn;
+    frame.row = layout.firstRow;
+    // Each picture follows whatever else reached the terminal since the last
+    // one, so it assumes nothing of the cursor position or the colours.
+    forgetCursorAndPen(picture.terminal);
+    return renderFrame(frame, picture.shown, picture.terminal, columns, rows, capabilities);
 }
 
 bool openTerminalGraphics() {
@@ -185,15 +132,12 @@ bool openTerminalGraphics() {
 }
 
 void presentTerminalGraphics(const std::uint8_t* pixels, const DacPalette& palette) {
-    if (!graphics.open) return;
-    const std::int64_t now = monotonicNanoseconds();
-    if (graphics.lastFrameNs != 0 && now - graphics.lastFrameNs < TERMINAL_FRAME_NS) return;
-    graphics.lastFrameNs = now;
+    if (!graphics.open || !terminalFrameDue()) return;
     int columns = 0;
     int rows = 0;
     terminalSize(columns, rows);
-    const std::string bytes = renderTerminalFrame(graphics.picture, pixels, palette, columns, rows);
-    if (!bytes.empty()) writeTerminal(bytes);
+    presentTerminalFrame(
+        renderTerminalFrame(graphics.picture, pixels, palette, columns, rows, terminalCapabilities()));
 }
 
 void closeTerminalGraphics() {

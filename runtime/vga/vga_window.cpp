@@ -12,16 +12,22 @@
 #ifdef HAVE_SDL2
 
 #include <SDL.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "runtime/console/cp437.h"
 #include "runtime/console/keyboard.h"
+#include "runtime/internal/console_host.h"
+#include "runtime/internal/host_calls.h"
 
 namespace dos::vga_host {
 namespace {
@@ -124,18 +130,82 @@ void handleEvents() {
 
 }  // namespace
 
+namespace {
+
+// Standard error goes to /dev/null while SDL and the libraries under it
+// (libwayland, Xlib) connect: they print their own complaints about a
+// display that cannot be reached, where one line of ours says it better.
+struct QuietStandardError {
+    int saved = -1;
+    QuietStandardError() {
+        std::fflush(stderr);
+        const int null = hostCalls().open("/dev/null", O_WRONLY | O_CLOEXEC, 0);
+        if (null < 0) return;
+        saved = hostCalls().dup(STDERR_FILENO);
+        if (saved >= 0) hostCalls().dup2(null, STDERR_FILENO);
+        hostCalls().close(null);
+    }
+    ~QuietStandardError() {
+        if (saved < 0) return;
+        std::fflush(stderr);
+        hostCalls().dup2(saved, STDERR_FILENO);
+        hostCalls().close(saved);
+    }
+    QuietStandardError(const QuietStandardError&) = delete;
+    QuietStandardError& operator=(const QuietStandardError&) = delete;
+};
+
+// Starts SDL's video on driver, and only on it: SDL would otherwise fall
+// back to an offscreen driver whose window nobody sees, and wait for its
+// keys for ever. SDL_VIDEODRIVER, when set, is the user's choice and wins.
+bool startVideo(const char* driver, std::string& error) {
+    const bool userChoice = variableSet("SDL_VIDEODRIVER");
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        error = SDL_GetError();
+        return false;
+    }
+    const char* current = SDL_GetCurrentVideoDriver();
+    if (userChoice || (current != nullptr && std::strcmp(current, driver) == 0)) return true;
+    error = std::string("SDL chose the ") + (current != nullptr ? current : "unknown") + " video driver";
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return false;
+}
+
+// Starts video on the display the environment names, Wayland before X11;
+// error tells what each display said.
+bool startVideoOnNamedDisplay(std::string& error) {
+    const QuietStandardError quiet;
+    struct Display {
+        const char* variable;
+        const char* driver;
+        const char* kind;
+    };
+    constexpr Display DISPLAYS[] = {{"WAYLAND_DISPLAY", "wayland", "Wayland display"}, {"DISPLAY", "x11", "X display"}};
+    for (const Display& display : DISPLAYS) {
+        if (!variableSet(display.variable)) continue;
+        std::string reason;
+        if (startVideo(display.driver, reason)) return true;
+        if (!error.empty()) error += "; ";
+        error += std::string(display.kind) + " " + std::getenv(display.variable) + ": " + reason;
+    }
+    return false;
+}
+
+}  // namespace
+
 bool openWindow() {
     if (shown.window != nullptr) return true;
-    const bool x11 = variableSet("DISPLAY");
-    const bool wayland = variableSet("WAYLAND_DISPLAY");
-    if (!x11 && !wayland) return false;
-    // Only the display that is named is tried (SDL_VIDEODRIVER still rules).
-    if (!wayland) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    if (!variableSet("DISPLAY") && !variableSet("WAYLAND_DISPLAY")) return false;
     // The runtime owns SIGINT (Ctrl-Break); SDL must not take it over.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // The window surface is the X server's own image, not a GL texture.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    std::string error;
+    if (!startVideoOnNamedDisplay(error)) {
+        detail::reportOnStderr(std::string(program_invocation_short_name) + ": no window: " + error + "\n");
+        return false;
+    }
     shown.videoStarted = true;
     shown.window = SDL_CreateWindow(program_invocation_short_name, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                     WINDOW_WIDTH_PX, WINDOW_HEIGHT_PX, SDL_WINDOW_RESIZABLE);
@@ -143,10 +213,14 @@ bool openWindow() {
         shown.frame = SDL_CreateRGBSurfaceWithFormat(0, VGA_WIDTH_PX, VGA_HEIGHT_PX, 32, SDL_PIXELFORMAT_ARGB8888);
     }
     if (shown.frame == nullptr) {
+        detail::reportOnStderr(std::string(program_invocation_short_name) + ": no window: " + SDL_GetError() + "\n");
         closeWindow();
         return false;
     }
     SDL_StartTextInput();
+    // From now on the window is where keys come from; the end of standard
+    // input no longer ends a key wait.
+    detail::setWindowKeySource(handleEvents);
     return true;
 }
 
@@ -224,6 +298,7 @@ void presentWindow(const std::uint8_t* pixels, const DacPalette& palette) {
 
 void closeWindow() {
     if (!shown.videoStarted) return;
+    detail::setWindowKeySource(nullptr);
     SDL_StopTextInput();
     if (shown.frame != nullptr) SDL_FreeSurface(shown.frame);
     if (shown.window != nullptr) SDL_DestroyWindow(shown.window);

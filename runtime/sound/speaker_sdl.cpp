@@ -1,0 +1,108 @@
+// The speaker through SDL audio: a tone is a square wave made in the audio
+// callback.
+
+#include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+
+#include "runtime/internal/speaker_host.h"
+
+namespace dos::speaker_host {
+namespace {
+
+constexpr int SAMPLE_RATE_HZ = 44100;
+constexpr Sint16 AMPLITUDE = 2500;  // about 8 % of full scale
+
+struct Output {
+    SDL_AudioDeviceID device = 0;
+    int sampleRate = SAMPLE_RATE_HZ;
+    std::atomic<unsigned> frequencyHz{0};
+    std::atomic<unsigned> bellFrequencyHz{0};
+    std::atomic<int> bellSamplesLeft{0};
+    double phase = 0.0;  // 0..1 within the current period; audio thread only
+};
+
+Output output;
+
+void fillAudio(void*, Uint8* stream, int length) {
+    auto* samples = reinterpret_cast<Sint16*>(stream);
+    const int count = length / static_cast<int>(sizeof(Sint16));
+    const unsigned frequency = output.frequencyHz.load();
+    const unsigned bellFrequency = output.bellFrequencyHz.load();
+    int bellLeft = output.bellSamplesLeft.load();
+    for (int i = 0; i < count; ++i) {
+        unsigned hz = frequency;
+        if (hz == 0 && bellLeft > 0) {
+            hz = bellFrequency;
+            --bellLeft;
+        }
+        if (hz == 0) {
+            samples[i] = 0;
+            continue;
+        }
+        output.phase += static_cast<double>(hz) / output.sampleRate;
+        if (output.phase >= 1.0) output.phase -= static_cast<int>(output.phase);
+        samples[i] = output.phase < 0.5 ? AMPLITUDE : static_cast<Sint16>(-AMPLITUDE);
+    }
+    output.bellSamplesLeft.store(bellLeft);
+}
+
+// Audio back ends print their own complaints on a machine without sound;
+// the speaker is silent there, so those go nowhere.
+struct QuietStderr {
+    int saved = -1;
+    QuietStderr() {
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (null < 0) return;
+        saved = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+        ::dup2(null, STDERR_FILENO);
+        ::close(null);
+    }
+    ~QuietStderr() {
+        if (saved < 0) return;
+        ::dup2(saved, STDERR_FILENO);
+        ::close(saved);
+    }
+    QuietStderr(const QuietStderr&) = delete;
+    QuietStderr& operator=(const QuietStderr&) = delete;
+};
+
+}  // namespace
+
+bool openOutput() {
+    QuietStderr quiet;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    SDL_AudioSpec wanted{};
+    wanted.freq = SAMPLE_RATE_HZ;
+    wanted.format = AUDIO_S16SYS;
+    wanted.channels = 1;
+    wanted.samples = 512;
+    wanted.callback = fillAudio;
+    SDL_AudioSpec obtained{};
+    output.device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    if (output.device == 0) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
+    output.sampleRate = obtained.freq > 0 ? obtained.freq : SAMPLE_RATE_HZ;
+    SDL_PauseAudioDevice(output.device, 0);
+    return true;
+}
+
+void setTone(unsigned frequencyHz) { output.frequencyHz.store(frequencyHz); }
+
+void startBell(unsigned frequencyHz, unsigned milliseconds) {
+    output.bellFrequencyHz.store(frequencyHz);
+    output.bellSamplesLeft.store(static_cast<int>(static_cast<long>(output.sampleRate) * milliseconds / 1000));
+}
+
+void closeOutput() {
+    if (output.device == 0) return;
+    SDL_CloseAudioDevice(output.device);
+    output.device = 0;
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+}  // namespace dos::speaker_host

@@ -1,0 +1,9 @@
+// Must compile: the public headers, as any target that links the list core
+// includes them.
+#include "listcore/list_run.h"
+#include "project_version.h"
+#include "runtime/console/console.h"
+#include "runtime/dos/text_file.h"
+#include "runtime/process/process.h"
+#include "runtime/sound/speaker.h"
+#include "runtime/vga/vga.h"
