@@ -1,7 +1,5 @@
 #include "listcore/html_output.h"
 
-#include <charconv>
-
 #include "listcore/area_listing.h"
 #include "listcore/list_text.h"
 #include "runtime/console/cp437.h"
@@ -40,18 +38,11 @@ td:nth-child(3) { white-space: nowrap; }
 }
 )";
 
-template <typename Number>
-void appendNumber(std::string& out, Number value) {
-    char digits[24];
-    const auto result = std::to_chars(digits, digits + sizeof digits, value);
-    out.append(digits, static_cast<std::size_t>(result.ptr - digits));
-}
-
 void appendCountLine(std::string& out, std::int64_t files, std::uint64_t bytes, std::string_view filesWord,
                      std::string_view kilobytesWord) {
-    appendNumber(out, files);
+    appendDecimal(out, files);
     out += filesWord;
-    appendNumber(out, toKilobytes(bytes));
+    appendDecimal(out, toKilobytes(bytes));
     out += kilobytesWord;
 }
 
@@ -60,9 +51,9 @@ void appendListDate(std::string& out, std::uint32_t dosDateTime) {
     const dos::DateTime t = dos::unpackDateTime(dosDateTime);
     appendEscapedHtml(out, monthName(t.month));
     out += ' ';
-    appendNumber(out, t.day);
+    appendDecimal(out, t.day);
     out += ' ';
-    appendNumber(out, t.year);
+    appendDecimal(out, t.year);
 }
 
 std::string_view escapeOf(char c) {
@@ -115,7 +106,7 @@ void appendHtmlHeaderClosing(std::string& out, bool hadLines) {
 
 void appendHtmlAreaOpening(std::string& out, int number, std::string_view name) {
     out += "<section id=\"area-";
-    appendNumber(out, number);
+    appendDecimal(out, number);
     out += "\">\n<h2>";
     appendEscapedHtml(out, name);
     out += "</h2>\n";
@@ -129,9 +120,9 @@ void appendHtmlFileRow(std::string& out, const ListedFile& file, bool firstFile)
     out += "<tr><td>";
     appendEscapedHtml(out, file.name);
     out += "</td><td title=\"";
-    appendNumber(out, file.size);
+    appendDecimal(out, file.size);
     out += " bytes\">";
-    appendNumber(out, toKilobytes(file.size));
+    appendDecimal(out, toKilobytes(file.size));
     out += "k</td><td>";
     if (!appendIsoDate(out, file.dateTime)) appendListDate(out, file.dateTime);
     if (file.description == nullptr || file.description->empty()) {

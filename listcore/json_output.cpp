@@ -1,6 +1,5 @@
 #include "listcore/json_output.h"
 
-#include <charconv>
 #include <nlohmann/json.hpp>
 
 #include "listcore/list_text.h"
@@ -28,13 +27,6 @@ void appendString(std::string& out, std::string_view cp437) {
     out += value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-template <typename Number>
-void appendNumber(std::string& out, Number value) {
-    char digits[24];
-    const auto result = std::to_chars(digits, digits + sizeof digits, value);
-    out.append(digits, static_cast<std::size_t>(result.ptr - digits));
-}
-
 }  // namespace
 
 void appendJsonDocumentOpening(std::string& out, std::string_view board, std::string_view generated) {
@@ -47,7 +39,7 @@ void appendJsonDocumentOpening(std::string& out, std::string_view board, std::st
 
 void appendJsonAreaOpening(std::string& out, int number, std::string_view name, bool firstArea) {
     out += firstArea ? "\n{\"number\":" : ",\n{\"number\":";
-    appendNumber(out, number);
+    appendDecimal(out, number);
     out += ",\"name\":";
     appendString(out, name);
     out += ",\"files\":[";
@@ -57,7 +49,7 @@ void appendJsonFileEntry(std::string& out, const ListedFile& file, bool firstFil
     out += firstFile ? "\n{\"name\":" : ",\n{\"name\":";
     appendString(out, file.name);
     out += ",\"size\":";
-    appendNumber(out, file.size);
+    appendDecimal(out, file.size);
     out += ",\"date\":";
     const std::size_t dateStart = out.size();
     out += '"';
@@ -83,9 +75,9 @@ void appendJsonAreaClosing(std::string& out, bool hadFiles) { out += hadFiles ? 
 
 void appendJsonDocumentClosing(std::string& out, bool hadAreas, std::int64_t totalFiles, std::uint64_t totalBytes) {
     out += hadAreas ? "\n],\"total_files\":" : "],\"total_files\":";
-    appendNumber(out, totalFiles);
+    appendDecimal(out, totalFiles);
     out += ",\"total_bytes\":";
-    appendNumber(out, totalBytes);
+    appendDecimal(out, totalBytes);
     out += "}\n";
 }
 

@@ -4,6 +4,7 @@
 // UTF-8 with LF line ends. Both are fed by the same calls, so the copy can
 // differ from the list in nothing but its encoding.
 
+#include <charconv>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -33,5 +34,13 @@ constexpr bool isPlainAscii(char c) { return c >= 0x20 && c < 0x7F; }
 // shows for it (control bytes included, 00h as a space).
 void appendUtf8(std::string& out, std::string_view cp437);
 std::string toUtf8(std::string_view cp437);
+
+// Appends value in decimal, with a leading "-" when negative.
+template <typename Number>
+void appendDecimal(std::string& out, Number value) {
+    char digits[24];
+    const auto result = std::to_chars(digits, digits + sizeof digits, value);
+    out.append(digits, static_cast<std::size_t>(result.ptr - digits));
+}
 
 }  // namespace listcore
