@@ -54,6 +54,12 @@ std::string joinDosPath(std::string_view directory, std::string_view name);
 // Copies the header file's lines, each cut to 80 characters, into the list.
 void copyHeaderLines(dos::TextFile& header, dos::TextFile& list);
 
+// Scans area's directory into files, sorts them and loads its descriptions:
+// everything of an area that comes before writing it. With parallelFor the
+// stats of the scan are spread through it.
+void prepareArea(const CurrentArea& area, const ListOptions& options, FileTable& files,
+                 DescriptionIndex& descriptions, const dos::ParallelFor* parallelFor = nullptr);
+
 // Scans, sorts, loads the descriptions of and writes the block of run.area,
 // then releases the area's files and lines again.
 AreaTotals listCurrentArea(ListRun& run);

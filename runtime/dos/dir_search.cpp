@@ -4,7 +4,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "runtime/dos/ascii.h"
 #include "runtime/dos/dos_time.h"
@@ -126,7 +128,11 @@ std::uint8_t attributeOf(const struct stat& info) {
 
 }  // namespace
 
-bool findFirst(DirSearch& search, std::string_view pattern, std::uint8_t attributeMask, DirEntryInfo& found) {
+namespace {
+
+// Opens the directory of pattern for a search; false when the search can
+// find nothing there.
+bool openSearch(DirSearch& search, std::string_view pattern, std::uint8_t attributeMask) {
     search.state.reset();
     // A search for the volume label alone finds nothing: host drives have none.
     if (attributeMask == ATTR_VOLUME) return false;
@@ -142,6 +148,30 @@ bool findFirst(DirSearch& search, std::string_view pattern, std::uint8_t attribu
     search.state->directory = handle;
     search.state->pattern.assign(split.name);
     search.state->matchesEverything = split.name == "*.*";
+    return true;
+}
+
+// The name the program sees for hostName, built in shown; false when the
+// search leaves the entry out (hidden, or not matching the pattern).
+bool viewName(const DirSearchState& state, std::string_view hostName, std::string& shown) {
+    if (!nameIsVisible(hostName)) return false;
+    shown.assign(hostName);
+    if (isShortDosName(hostName)) {
+        for (char& c : shown) c = upperAscii(c);
+    }
+    return state.matchesEverything || matchesDosPattern(shown, state.pattern);
+}
+
+void fillFromStat(const struct stat& info, DirEntryInfo& found) {
+    found.attribute = attributeOf(info);
+    found.dateTime = packHostTime(static_cast<std::int64_t>(info.st_mtim.tv_sec));
+    found.size = static_cast<std::uint64_t>(info.st_size);
+}
+
+}  // namespace
+
+bool findFirst(DirSearch& search, std::string_view pattern, std::uint8_t attributeMask, DirEntryInfo& found) {
+    if (!openSearch(search, pattern, attributeMask)) return false;
     return findNext(search, found);
 }
 
@@ -150,24 +180,71 @@ bool findNext(DirSearch& search, DirEntryInfo& found) {
     if (state == nullptr || state->directory == nullptr) return false;
     const int directoryHandle = dirfd(state->directory);
     while (const dirent* entry = readdir(state->directory)) {
-        const std::string_view hostName(entry->d_name);
-        if (!nameIsVisible(hostName)) continue;
-        // The name the program sees, built in found.name's own buffer.
-        found.name.assign(hostName);
-        if (isShortDosName(hostName)) {
-            for (char& c : found.name) c = upperAscii(c);
-        }
-        if (!state->matchesEverything && !matchesDosPattern(found.name, state->pattern)) continue;
+        if (!viewName(*state, entry->d_name, found.name)) continue;
         struct stat info {};
         if (fstatat(directoryHandle, entry->d_name, &info, 0) != 0) continue;  // broken link, or gone
         if (!S_ISREG(info.st_mode)) continue;
-        found.attribute = attributeOf(info);
-        found.dateTime = packHostTime(static_cast<std::int64_t>(info.st_mtim.tv_sec));
-        found.size = static_cast<std::uint64_t>(info.st_size);
+        fillFromStat(info, found);
         return true;
     }
     search.state.reset();
     return false;
+}
+
+std::size_t findAll(std::string_view pattern, std::uint8_t attributeMask, std::size_t limit,
+                    const ParallelFor& parallelFor, const std::function<void(const DirEntryInfo&)>& take) {
+    // Enough names per batch to keep many stats in flight, few enough that a
+    // capped area reads little past its last file.
+    constexpr std::size_t BATCH_NAMES = 1024;
+    constexpr std::size_t STATS_PER_TASK = 32;
+    struct Candidate {
+        std::string hostName;
+        std::string shown;
+        struct stat info;
+        bool listed;  // a regular file, as findNext would yield it
+    };
+
+    DirSearch search;
+    if (limit == 0 || !openSearch(search, pattern, attributeMask)) return 0;
+    DirSearchState& state = *search.state;
+    const int directoryHandle = dirfd(state.directory);
+    std::vector<Candidate> batch(BATCH_NAMES);
+    DirEntryInfo found;
+    std::size_t taken = 0;
+    bool directoryLeft = true;
+    while (directoryLeft && taken < limit) {
+        std::size_t count = 0;
+        while (count < BATCH_NAMES) {
+            const dirent* entry = readdir(state.directory);
+            if (entry == nullptr) {
+                directoryLeft = false;
+                break;
+            }
+            Candidate& candidate = batch[count];
+            if (!viewName(state, entry->d_name, candidate.shown)) continue;
+            candidate.hostName.assign(entry->d_name);
+            ++count;
+        }
+        const std::size_t tasks = (count + STATS_PER_TASK - 1) / STATS_PER_TASK;
+        parallelFor(tasks, [&](std::size_t task) {
+            const std::size_t end = std::min(count, (task + 1) * STATS_PER_TASK);
+            for (std::size_t i = task * STATS_PER_TASK; i < end; ++i) {
+                Candidate& candidate = batch[i];
+                candidate.info = {};
+                candidate.listed = fstatat(directoryHandle, candidate.hostName.c_str(), &candidate.info, 0) == 0 &&
+                                   S_ISREG(candidate.info.st_mode);
+            }
+        });
+        for (std::size_t i = 0; i < count && taken < limit; ++i) {
+            Candidate& candidate = batch[i];
+            if (!candidate.listed) continue;
+            found.name.swap(candidate.shown);
+            fillFromStat(candidate.info, found);
+            take(found);
+            ++taken;
+        }
+    }
+    return taken;
 }
 
 }  // namespace dos

@@ -1,5 +1,6 @@
 #include "runtime/dos/heap.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <new>
 #include <string>
@@ -11,17 +12,24 @@ namespace dos {
 
 namespace {
 
-HeapStats stats;
+// Workers of the list pipeline allocate and release at the same time as the
+// main thread, so the counts are atomic.
+std::atomic<std::size_t> liveBlocks{0};
+std::atomic<std::size_t> liveBytes{0};
+std::atomic<std::size_t> peakBytes{0};
+
+void notePeak(std::size_t live) {
+    std::size_t peak = peakBytes.load(std::memory_order_relaxed);
+    while (live > peak && !peakBytes.compare_exchange_weak(peak, live, std::memory_order_relaxed)) {
+    }
+}
 
 // Kept aside so that the error report itself has memory to work with once
 // the heap is exhausted.
 constexpr std::size_t RESERVE_BYTES = 64 * 1024;
-void* reserve = std::malloc(RESERVE_BYTES);
+std::atomic<void*> reserve{std::malloc(RESERVE_BYTES)};
 
-void releaseReserve() {
-    std::free(reserve);
-    reserve = nullptr;
-}
+void releaseReserve() { std::free(reserve.exchange(nullptr)); }
 
 // Exhaustion inside a standard container ends the program as an exhausted
 // allocateBlock does.
@@ -47,19 +55,21 @@ void* allocateBlock(std::size_t size, std::source_location where) {
         releaseReserve();
         runtimeError(ERROR_HEAP_OVERFLOW, "out of memory allocating " + std::to_string(size) + " bytes", where);
     }
-    ++stats.liveBlocks;
-    stats.liveBytes += size;
-    if (stats.liveBytes > stats.peakBytes) stats.peakBytes = stats.liveBytes;
+    liveBlocks.fetch_add(1, std::memory_order_relaxed);
+    notePeak(liveBytes.fetch_add(size, std::memory_order_relaxed) + size);
     return block;
 }
 
 void releaseBlock(void* block, std::size_t size) {
     if (block == nullptr) return;
     std::free(block);
-    --stats.liveBlocks;
-    stats.liveBytes -= size;
+    liveBlocks.fetch_sub(1, std::memory_order_relaxed);
+    liveBytes.fetch_sub(size, std::memory_order_relaxed);
 }
 
-HeapStats heapStats() { return stats; }
+HeapStats heapStats() {
+    return {liveBlocks.load(std::memory_order_relaxed), liveBytes.load(std::memory_order_relaxed),
+            peakBytes.load(std::memory_order_relaxed)};
+}
 
 }  // namespace dos

@@ -1,0 +1,261 @@
+#include "listcore/area_pipeline.h"
+
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <condition_variable>
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "listcore/area_listing.h"
+#include "listcore/progress_screen.h"
+#include "runtime/process/usable_cores.h"
+#include "runtime/process/worker_errors.h"
+
+namespace listcore {
+namespace {
+
+// Shows run.area's name and runs the loop's start of the area.
+void startArea(ListRun& run, const AreaLoop& loop, int number) {
+    showAreaName(run.area.name);
+    if (loop.startArea) loop.startArea(number);
+}
+
+void finishArea(const AreaLoop& loop, int number, const AreaTotals& totals) {
+    if (loop.finishArea) loop.finishArea(number, totals);
+}
+
+void listAreasInTurn(ListRun& run, const AreaLoop& loop) {
+    for (int number = 1; number <= loop.areaCount; ++number) {
+        showAreaNumber(number);
+        loop.readArea(number, run.area);
+        startArea(run, loop, number);
+        finishArea(loop, number, listCurrentArea(run));
+    }
+}
+
+// --- The pipeline ---------------------------------------------------------
+
+// One area on its way from its lines to its block in the list.
+struct PreparedArea {
+    CurrentArea area;
+    FileTable files;
+    DescriptionIndex descriptions;
+    std::optional<dos::CapturedError> readFailure;  // its lines could not be read
+    std::optional<dos::CapturedError> failure;      // scanning or loading it failed
+    bool ready = false;                             // the worker is done with it
+};
+
+// Tasks of one parallelFor, run by its caller and by whoever is idle.
+struct SharedTasks {
+    const std::function<void(std::size_t)>* task = nullptr;
+    std::size_t count = 0;
+    std::atomic<std::size_t> next{0};
+    int helpers = 0;  // threads other than the caller inside runTasks; under the mutex
+};
+
+void runTasks(SharedTasks& tasks) {
+    for (std::size_t i = tasks.next.fetch_add(1); i < tasks.count; i = tasks.next.fetch_add(1)) (*tasks.task)(i);
+}
+
+struct Pipeline {
+    explicit Pipeline(int jobCount) : jobs(jobCount) {
+        // Areas number - jobs to number are held at once: one being written,
+        // the rest being prepared or waiting for the writer.
+        for (int i = 0; i <= jobs; ++i) slots.push_back(std::make_unique<PreparedArea>());
+    }
+    PreparedArea& slot(int number) { return *slots[static_cast<std::size_t>(number % (jobs + 1))]; }
+
+    const int jobs;
+    const ListOptions* options = nullptr;
+    std::vector<std::unique_ptr<PreparedArea>> slots;
+    std::mutex mutex;
+    std::condition_variable workChanged;  // an area to prepare, tasks to help with, or the end
+    std::condition_variable areaReady;    // an area is prepared
+    std::condition_variable helpersLeft;  // a helper has left some caller's tasks
+    int readAreas = 0;                    // areas whose lines are in their slots
+    int nextToPrepare = 1;
+    int firstFailure = INT_MAX;           // no area after it needs preparing
+    bool ending = false;
+    std::vector<SharedTasks*> openTasks;  // tasks with some not yet started
+};
+
+// Runs tasks of another thread's parallelFor; called and returns with the
+// lock held.
+void helpWithTasks(Pipeline& pipeline, std::unique_lock<std::mutex>& lock) {
+    SharedTasks& tasks = *pipeline.openTasks.front();
+    if (tasks.next.load() >= tasks.count) {
+        std::erase(pipeline.openTasks, &tasks);
+        return;
+    }
+    ++tasks.helpers;
+    lock.unlock();
+    runTasks(tasks);
+    lock.lock();
+    if (--tasks.helpers == 0) pipeline.helpersLeft.notify_all();
+}
+
+void parallelFor(Pipeline& pipeline, std::size_t count, const std::function<void(std::size_t)>& task) {
+    SharedTasks tasks;
+    tasks.task = &task;
+    tasks.count = count;
+    if (count > 1) {
+        const std::lock_guard lock(pipeline.mutex);
+        pipeline.openTasks.push_back(&tasks);
+        pipeline.workChanged.notify_all();
+    }
+    runTasks(tasks);
+    if (count > 1) {
+        std::unique_lock lock(pipeline.mutex);
+        std::erase(pipeline.openTasks, &tasks);
+        pipeline.helpersLeft.wait(lock, [&] { return tasks.helpers == 0; });
+    }
+}
+
+void prepare(Pipeline& pipeline, int number, PreparedArea& prepared) {
+    const dos::ParallelFor spread = [&pipeline](std::size_t count, const std::function<void(std::size_t)>& task) {
+        parallelFor(pipeline, count, task);
+    };
+    try {
+        prepareArea(prepared.area, *pipeline.options, prepared.files, prepared.descriptions, &spread);
+    } catch (dos::CapturedError& error) {
+        releaseFileTable(prepared.files);
+        releaseDescriptions(prepared.descriptions);
+        prepared.failure = std::move(error);
+        const std::lock_guard lock(pipeline.mutex);
+        pipeline.firstFailure = std::min(pipeline.firstFailure, number);
+    }
+}
+
+void work(Pipeline& pipeline) {
+    // Every runtime error here, out of memory included, waits for the writer.
+    const dos::RuntimeErrorCapture capture;
+    std::unique_lock lock(pipeline.mutex);
+    for (;;) {
+        if (!pipeline.openTasks.empty()) {
+            helpWithTasks(pipeline, lock);
+        } else if (pipeline.nextToPrepare <= pipeline.readAreas && pipeline.nextToPrepare < pipeline.firstFailure) {
+            const int number = pipeline.nextToPrepare++;
+            PreparedArea& prepared = pipeline.slot(number);
+            lock.unlock();
+            prepare(pipeline, number, prepared);
+            lock.lock();
+            prepared.ready = true;
+            pipeline.areaReady.notify_all();
+        } else if (pipeline.ending) {
+            return;
+        } else {
+            pipeline.workChanged.wait(lock);
+        }
+    }
+}
+
+// Reads the lines of the areas up to last into their slots. A failure is
+// kept with its area, and nothing after it is read.
+void readAhead(Pipeline& pipeline, const AreaLoop& loop, int last) {
+    while (pipeline.readAreas < last) {
+        const int number = pipeline.readAreas + 1;
+        PreparedArea& prepared = pipeline.slot(number);
+        prepared.ready = false;
+        prepared.failure.reset();
+        prepared.readFailure.reset();
+        try {
+            const dos::RuntimeErrorCapture capture;
+            loop.readArea(number, prepared.area);
+        } catch (dos::CapturedError& error) {
+            prepared.readFailure = std::move(error);
+            const std::lock_guard lock(pipeline.mutex);
+            pipeline.firstFailure = std::min(pipeline.firstFailure, number);
+            return;
+        }
+        const std::lock_guard lock(pipeline.mutex);
+        pipeline.readAreas = number;
+        pipeline.workChanged.notify_all();
+    }
+}
+
+// Waits until the area's worker is done, helping other workers' scans
+// meanwhile.
+void waitUntilReady(Pipeline& pipeline, PreparedArea& prepared) {
+    std::unique_lock lock(pipeline.mutex);
+    while (!prepared.ready) {
+        if (!pipeline.openTasks.empty()) {
+            helpWithTasks(pipeline, lock);
+        } else {
+            pipeline.areaReady.wait(lock);
+        }
+    }
+}
+
+// The workers that could be started, up to jobs of them (a process limit or
+// a small address-space limit may allow fewer).
+std::vector<std::thread> startWorkers(Pipeline& pipeline, int jobs) {
+    std::vector<std::thread> workers;
+    workers.reserve(static_cast<std::size_t>(jobs));
+    try {
+        for (int i = 0; i < jobs; ++i) workers.emplace_back(work, std::ref(pipeline));
+    } catch (const std::system_error&) {
+    }
+    return workers;
+}
+
+void stopWorkers(Pipeline& pipeline, std::vector<std::thread>& workers) {
+    {
+        const std::lock_guard lock(pipeline.mutex);
+        pipeline.ending = true;
+        pipeline.workChanged.notify_all();
+    }
+    for (std::thread& worker : workers) worker.join();
+}
+
+void listAreasInPipeline(ListRun& run, const AreaLoop& loop, int jobs) {
+    Pipeline pipeline(jobs);
+    pipeline.options = &run.options;
+    std::vector<std::thread> workers = startWorkers(pipeline, jobs);
+    if (workers.empty()) {
+        listAreasInTurn(run, loop);
+        return;
+    }
+
+    for (int number = 1; number <= loop.areaCount; ++number) {
+        if (pipeline.firstFailure > number) readAhead(pipeline, loop, std::min(loop.areaCount, number + jobs));
+        showAreaNumber(number);
+        PreparedArea& prepared = pipeline.slot(number);
+        if (prepared.readFailure) dos::raiseCapturedError(*prepared.readFailure);
+        run.area = prepared.area;
+        startArea(run, loop, number);
+        waitUntilReady(pipeline, prepared);
+        if (prepared.failure) dos::raiseCapturedError(*prepared.failure);
+        std::swap(run.files, prepared.files);
+        std::swap(run.descriptions, prepared.descriptions);
+        const AreaTotals totals = writeAreaListing(run);
+        releaseFileTable(run.files);
+        releaseDescriptions(run.descriptions);
+        finishArea(loop, number, totals);
+    }
+    stopWorkers(pipeline, workers);
+}
+
+}  // namespace
+
+int resolveJobs(int requested) {
+    if (requested > 0) return requested;
+    return std::min(dos::usableCoreCount(), MAX_DEFAULT_JOBS);
+}
+
+void listAreas(ListRun& run, const AreaLoop& loop) {
+    const int jobs = resolveJobs(run.options.jobs);
+    if (jobs <= 1 || loop.areaCount <= 0) {
+        listAreasInTurn(run, loop);
+    } else {
+        listAreasInPipeline(run, loop, jobs);
+    }
+}
+
+}  // namespace listcore
