@@ -80,6 +80,7 @@ struct Pipeline {
     std::condition_variable areaReady;    // an area is prepared
     std::condition_variable helpersLeft;  // a helper has left some caller's tasks
     int readAreas = 0;                    // areas whose lines are in their slots
+    bool readFailed = false;              // reading stopped at a failure; the writing thread's alone
     int nextToPrepare = 1;
     int firstFailure = INT_MAX;           // no area after it needs preparing
     bool ending = false;
@@ -170,8 +171,7 @@ void readAhead(Pipeline& pipeline, const AreaLoop& loop, int last) {
             loop.readArea(number, prepared.area);
         } catch (dos::CapturedError& error) {
             prepared.readFailure = std::move(error);
-            const std::lock_guard lock(pipeline.mutex);
-            pipeline.firstFailure = std::min(pipeline.firstFailure, number);
+            pipeline.readFailed = true;
             return;
         }
         const std::lock_guard lock(pipeline.mutex);
@@ -224,7 +224,7 @@ void listAreasInPipeline(ListRun& run, const AreaLoop& loop, int jobs) {
     }
 
     for (int number = 1; number <= loop.areaCount; ++number) {
-        if (pipeline.firstFailure > number) readAhead(pipeline, loop, std::min(loop.areaCount, number + jobs));
+        if (!pipeline.readFailed) readAhead(pipeline, loop, std::min(loop.areaCount, number + jobs));
         showAreaNumber(number);
         PreparedArea& prepared = pipeline.slot(number);
         if (prepared.readFailure) dos::raiseCapturedError(*prepared.readFailure);

@@ -234,6 +234,9 @@ TEST(PipelineFailure, AnUnreadableAreaDirectoryStopsAtTheSameArea) {
 }
 
 TEST(PipelineFailure, RunningOutOfMemoryInAnAreaStopsAtTheSameArea) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's allocator cannot start under an address-space limit";
+#endif
     // Area 4's description file holds more lines than the address space
     // allows; the limit leaves room for the workers' stacks and arenas.
     PipelineBoard board(VELDA);
