@@ -42,7 +42,9 @@ void listAreasInTurn(ListRun& run, const AreaLoop& loop) {
 
 // --- The pipeline ---------------------------------------------------------
 
-// One area on its way from its lines to its block in the list.
+// One area on its way from its lines to its block in the list. Once written
+// its files and lines come back here, and the worker that takes the slot for
+// a later area releases them, off the writing thread.
 struct PreparedArea {
     CurrentArea area;
     FileTable files;
@@ -123,6 +125,8 @@ void prepare(Pipeline& pipeline, int number, PreparedArea& prepared) {
     const dos::ParallelFor spread = [&pipeline](std::size_t count, const std::function<void(std::size_t)>& task) {
         parallelFor(pipeline, count, task);
     };
+    releaseFileTable(prepared.files);
+    releaseDescriptions(prepared.descriptions);
     try {
         prepareArea(prepared.area, *pipeline.options, prepared.files, prepared.descriptions, &spread);
     } catch (dos::CapturedError& error) {
@@ -235,11 +239,15 @@ void listAreasInPipeline(ListRun& run, const AreaLoop& loop, int jobs) {
         std::swap(run.files, prepared.files);
         std::swap(run.descriptions, prepared.descriptions);
         const AreaTotals totals = writeAreaListing(run);
-        releaseFileTable(run.files);
-        releaseDescriptions(run.descriptions);
+        std::swap(run.files, prepared.files);
+        std::swap(run.descriptions, prepared.descriptions);
         finishArea(loop, number, totals);
     }
     stopWorkers(pipeline, workers);
+    for (const std::unique_ptr<PreparedArea>& prepared : pipeline.slots) {
+        releaseFileTable(prepared->files);
+        releaseDescriptions(prepared->descriptions);
+    }
 }
 
 }  // namespace

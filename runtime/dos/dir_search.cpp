@@ -200,8 +200,8 @@ std::size_t findAll(std::string_view pattern, std::uint8_t attributeMask, std::s
     struct Candidate {
         std::string hostName;
         std::string shown;
-        struct stat info;
-        bool listed;  // a regular file, as findNext would yield it
+        DirEntryInfo found;     // attribute, date and size once stat'ed
+        bool listed = false;    // a regular file, as findNext would yield it
     };
 
     DirSearch search;
@@ -209,7 +209,6 @@ std::size_t findAll(std::string_view pattern, std::uint8_t attributeMask, std::s
     DirSearchState& state = *search.state;
     const int directoryHandle = dirfd(state.directory);
     std::vector<Candidate> batch(BATCH_NAMES);
-    DirEntryInfo found;
     std::size_t taken = 0;
     bool directoryLeft = true;
     while (directoryLeft && taken < limit) {
@@ -230,17 +229,17 @@ std::size_t findAll(std::string_view pattern, std::uint8_t attributeMask, std::s
             const std::size_t end = std::min(count, (task + 1) * STATS_PER_TASK);
             for (std::size_t i = task * STATS_PER_TASK; i < end; ++i) {
                 Candidate& candidate = batch[i];
-                candidate.info = {};
-                candidate.listed = fstatat(directoryHandle, candidate.hostName.c_str(), &candidate.info, 0) == 0 &&
-                                   S_ISREG(candidate.info.st_mode);
+                struct stat info {};
+                candidate.listed = fstatat(directoryHandle, candidate.hostName.c_str(), &info, 0) == 0 &&
+                                   S_ISREG(info.st_mode);
+                if (candidate.listed) fillFromStat(info, candidate.found);
             }
         });
         for (std::size_t i = 0; i < count && taken < limit; ++i) {
             Candidate& candidate = batch[i];
             if (!candidate.listed) continue;
-            found.name.swap(candidate.shown);
-            fillFromStat(candidate.info, found);
-            take(found);
+            candidate.found.name.swap(candidate.shown);
+            take(candidate.found);
             ++taken;
         }
     }
