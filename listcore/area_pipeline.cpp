@@ -15,8 +15,9 @@
 
 #include "listcore/area_listing.h"
 #include "listcore/progress_screen.h"
-#include "runtime/process/usable_cores.h"
+#include "runtime/dos/dos_errors.h"
 #include "runtime/process/worker_errors.h"
+#include "runtime/process/worker_threads.h"
 
 namespace listcore {
 namespace {
@@ -68,8 +69,8 @@ void runTasks(SharedTasks& tasks) {
 
 struct Pipeline {
     explicit Pipeline(int jobCount) : jobs(jobCount) {
-        // Areas number - jobs to number are held at once: one being written,
-        // the rest being prepared or waiting for the writer.
+        // A ring of jobs + 1 slots: the area being written and the jobs areas
+        // after it, being prepared or waiting for the writer.
         for (int i = 0; i <= jobs; ++i) slots.push_back(std::make_unique<PreparedArea>());
     }
     PreparedArea& slot(int number) { return *slots[static_cast<std::size_t>(number % (jobs + 1))]; }
@@ -139,12 +140,15 @@ void prepare(Pipeline& pipeline, int number, PreparedArea& prepared) {
 }
 
 void work(Pipeline& pipeline) {
+    dos::prepareWorkerThread();
     // Every runtime error here, out of memory included, waits for the writer.
     const dos::RuntimeErrorCapture capture;
     std::unique_lock lock(pipeline.mutex);
     for (;;) {
         if (!pipeline.openTasks.empty()) {
             helpWithTasks(pipeline, lock);
+        } else if (pipeline.ending) {
+            return;
         } else if (pipeline.nextToPrepare <= pipeline.readAreas && pipeline.nextToPrepare < pipeline.firstFailure) {
             const int number = pipeline.nextToPrepare++;
             PreparedArea& prepared = pipeline.slot(number);
@@ -153,8 +157,6 @@ void work(Pipeline& pipeline) {
             lock.lock();
             prepared.ready = true;
             pipeline.areaReady.notify_all();
-        } else if (pipeline.ending) {
-            return;
         } else {
             pipeline.workChanged.wait(lock);
         }
@@ -218,6 +220,18 @@ void stopWorkers(Pipeline& pipeline, std::vector<std::thread>& workers) {
     for (std::thread& worker : workers) worker.join();
 }
 
+void releaseSlots(Pipeline& pipeline) {
+    for (const std::unique_ptr<PreparedArea>& prepared : pipeline.slots) {
+        releaseFileTable(prepared->files);
+        releaseDescriptions(prepared->descriptions);
+    }
+}
+
+// True when the area's lines were read ahead into its slot (or failed to be).
+bool readAheadHolds(const Pipeline& pipeline, int number) {
+    return number <= pipeline.readAreas || (pipeline.readFailed && number == pipeline.readAreas + 1);
+}
+
 void listAreasInPipeline(ListRun& run, const AreaLoop& loop, int jobs) {
     Pipeline pipeline(jobs);
     pipeline.options = &run.options;
@@ -227,15 +241,35 @@ void listAreasInPipeline(ListRun& run, const AreaLoop& loop, int jobs) {
         return;
     }
 
+    // Set once a worker ran out of memory: the areas held ahead may be what
+    // exhausted it, so from that area on the run goes one area at a time, as
+    // with one job, and fails only where one job would.
+    bool inTurn = false;
     for (int number = 1; number <= loop.areaCount; ++number) {
-        if (!pipeline.readFailed) readAhead(pipeline, loop, std::min(loop.areaCount, number + jobs));
+        if (!inTurn && !pipeline.readFailed) readAhead(pipeline, loop, std::min(loop.areaCount, number + jobs));
         showAreaNumber(number);
         PreparedArea& prepared = pipeline.slot(number);
-        if (prepared.readFailure) dos::raiseCapturedError(*prepared.readFailure);
-        run.area = prepared.area;
+        if (readAheadHolds(pipeline, number)) {
+            if (prepared.readFailure) dos::raiseCapturedError(*prepared.readFailure);
+            run.area = prepared.area;
+        } else {
+            loop.readArea(number, run.area);
+        }
         startArea(run, loop, number);
-        waitUntilReady(pipeline, prepared);
-        if (prepared.failure) dos::raiseCapturedError(*prepared.failure);
+        if (!inTurn) {
+            waitUntilReady(pipeline, prepared);
+            if (prepared.failure && prepared.failure->number == dos::ERROR_HEAP_OVERFLOW) {
+                inTurn = true;
+                stopWorkers(pipeline, workers);
+                releaseSlots(pipeline);
+            } else if (prepared.failure) {
+                dos::raiseCapturedError(*prepared.failure);
+            }
+        }
+        if (inTurn) {
+            finishArea(loop, number, listCurrentArea(run));
+            continue;
+        }
         std::swap(run.files, prepared.files);
         std::swap(run.descriptions, prepared.descriptions);
         const AreaTotals totals = writeAreaListing(run);
@@ -243,11 +277,8 @@ void listAreasInPipeline(ListRun& run, const AreaLoop& loop, int jobs) {
         std::swap(run.descriptions, prepared.descriptions);
         finishArea(loop, number, totals);
     }
-    stopWorkers(pipeline, workers);
-    for (const std::unique_ptr<PreparedArea>& prepared : pipeline.slots) {
-        releaseFileTable(prepared->files);
-        releaseDescriptions(prepared->descriptions);
-    }
+    if (!inTurn) stopWorkers(pipeline, workers);
+    releaseSlots(pipeline);
 }
 
 }  // namespace

@@ -233,21 +233,37 @@ TEST(PipelineFailure, AnUnreadableAreaDirectoryStopsAtTheSameArea) {
     EXPECT_NE(sequential.standardError.find("AREA6\\FILES.BBS"), std::string::npos) << sequential.standardError;
 }
 
-TEST(PipelineFailure, RunningOutOfMemoryInAnAreaStopsAtTheSameArea) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "a sanitizer's allocator cannot start under an address-space limit";
-#endif
-    // Area 4's description file holds more lines than the address space
-    // allows; the limit leaves room for the workers' stacks and arenas.
+// The heap bound a run may be given (DOS_HEAP_LIMIT) makes exhaustion come at
+// one exact allocation, as on a machine whose memory runs out.
+const std::vector<std::string> HEAP_OF_2_MB = {"/usr/bin/env", "DOS_HEAP_LIMIT=2000000"};
+
+std::string descriptionLines(int count) {
+    std::string lines;
+    for (int i = 0; i < count; ++i) lines += "OLD" + std::to_string(i) + ".ZIP     gone\r\n";
+    return lines;
+}
+
+TEST(PipelineFailure, RunningOutOfMemoryInAnAreaStopsAtTheSameAllocation) {
     PipelineBoard board(VELDA);
     for (int i = 1; i <= 6; ++i) board.area({.directory = "AREA" + std::to_string(i)});
-    board.file("AREA4/FILES.BBS", std::string(10'000'000, '\n'));
+    board.file("AREA4/FILES.BBS", descriptionLines(30000));  // 2.4 MB of line blocks
     board.configure();
-    const std::vector<std::string> limited = {"/bin/sh", "-c", "ulimit -v 786432 && exec \"$0\" \"$@\""};
-    const Outcome sequential = board.expectSameForEveryJobCount({2, 8}, limited);
+    const Outcome sequential = board.expectSameForEveryJobCount({2, 8}, HEAP_OF_2_MB);
     EXPECT_EQ(sequential.exitCode, 203) << sequential.standardError;
-    EXPECT_NE(list_tests::screenText(sequential.screen).find("Area 4"), std::string::npos)
+    EXPECT_NE(list_tests::screenText(sequential.screen).find("Area Number   4 of   6"), std::string::npos)
         << list_tests::screenText(sequential.screen);
+}
+
+TEST(PipelineRun, AreasThatFitInMemoryOnlyOneAtATimeAreStillListed) {
+    // Either large area fits the heap alone, not beside the other: workers
+    // holding both run out, and the run goes on one area at a time.
+    PipelineBoard board(VELDA);
+    for (int i = 1; i <= 6; ++i) board.area({.directory = "AREA" + std::to_string(i)});
+    board.file("AREA2/FILES.BBS", descriptionLines(14000));  // 1.1 MB each
+    board.file("AREA3/FILES.BBS", descriptionLines(14000));
+    board.configure();
+    const Outcome sequential = board.expectSameForEveryJobCount({2, 8}, HEAP_OF_2_MB);
+    EXPECT_EQ(sequential.exitCode, 0) << sequential.standardError;
 }
 
 TEST(PipelineFailure, VelsoConfigurationThatEndsEarlyFailsWhereItDoesWithOneJob) {

@@ -1,7 +1,10 @@
-#include "runtime/process/usable_cores.h"
+#include "runtime/process/worker_threads.h"
 
 #include <sched.h>
+#include <signal.h>
 #include <unistd.h>
+
+#include <initializer_list>
 
 namespace dos {
 
@@ -14,6 +17,13 @@ int usableCoreCount() {
     }
     const long online = sysconf(_SC_NPROCESSORS_ONLN);
     return online > 0 ? static_cast<int>(online) : 1;
+}
+
+void prepareWorkerThread() {
+    sigset_t asynchronous;
+    sigemptyset(&asynchronous);
+    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&asynchronous, signalNumber);
+    pthread_sigmask(SIG_BLOCK, &asynchronous, nullptr);
 }
 
 }  // namespace dos
