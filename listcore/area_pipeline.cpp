@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <climits>
 #include <condition_variable>
 #include <cstddef>
@@ -55,7 +56,7 @@ struct PreparedArea {
     bool ready = false;                             // the worker is done with it
 };
 
-// Tasks of one parallelFor, run by its caller and by whoever is idle.
+// Tasks of one parallelFor, run by its caller and by idle workers.
 struct SharedTasks {
     const std::function<void(std::size_t)>* task = nullptr;
     std::size_t count = 0;
@@ -105,21 +106,32 @@ void helpWithTasks(Pipeline& pipeline, std::unique_lock<std::mutex>& lock) {
     if (--tasks.helpers == 0) pipeline.helpersLeft.notify_all();
 }
 
+// A task slower than this (a batch of stats on storage where each is a
+// round trip) is worth handing out; below it, on local disks and a warm
+// cache, waking other threads costs more than the tasks themselves.
+constexpr std::chrono::microseconds TASK_WORTH_SHARING{1000};
+
 void parallelFor(Pipeline& pipeline, std::size_t count, const std::function<void(std::size_t)>& task) {
+    if (count == 0) return;
+    const auto start = std::chrono::steady_clock::now();
+    task(0);
+    if (std::chrono::steady_clock::now() - start < TASK_WORTH_SHARING) {
+        for (std::size_t i = 1; i < count; ++i) task(i);
+        return;
+    }
     SharedTasks tasks;
     tasks.task = &task;
     tasks.count = count;
-    if (count > 1) {
+    tasks.next = 1;
+    {
         const std::lock_guard lock(pipeline.mutex);
         pipeline.openTasks.push_back(&tasks);
         pipeline.workChanged.notify_all();
     }
     runTasks(tasks);
-    if (count > 1) {
-        std::unique_lock lock(pipeline.mutex);
-        std::erase(pipeline.openTasks, &tasks);
-        pipeline.helpersLeft.wait(lock, [&] { return tasks.helpers == 0; });
-    }
+    std::unique_lock lock(pipeline.mutex);
+    std::erase(pipeline.openTasks, &tasks);
+    pipeline.helpersLeft.wait(lock, [&] { return tasks.helpers == 0; });
 }
 
 void prepare(Pipeline& pipeline, int number, PreparedArea& prepared) {
@@ -186,17 +198,10 @@ void readAhead(Pipeline& pipeline, const AreaLoop& loop, int last) {
     }
 }
 
-// Waits until the area's worker is done, helping other workers' scans
-// meanwhile.
-void waitUntilReady(Pipeline& pipeline, PreparedArea& prepared) {
+// Waits until the area's worker is done.
+void waitUntilReady(Pipeline& pipeline, const PreparedArea& prepared) {
     std::unique_lock lock(pipeline.mutex);
-    while (!prepared.ready) {
-        if (!pipeline.openTasks.empty()) {
-            helpWithTasks(pipeline, lock);
-        } else {
-            pipeline.areaReady.wait(lock);
-        }
-    }
+    pipeline.areaReady.wait(lock, [&] { return prepared.ready; });
 }
 
 // The workers that could be started, up to jobs of them (a process limit or

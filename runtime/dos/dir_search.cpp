@@ -193,10 +193,12 @@ bool findNext(DirSearch& search, DirEntryInfo& found) {
 
 std::size_t findAll(std::string_view pattern, std::uint8_t attributeMask, std::size_t limit,
                     const ParallelFor& parallelFor, const std::function<void(const DirEntryInfo&)>& take) {
-    // Enough names per batch to keep many stats in flight, few enough that a
-    // capped area reads little past its last file.
-    constexpr std::size_t BATCH_NAMES = 1024;
-    constexpr std::size_t STATS_PER_TASK = 32;
+    // A batch holds as many names as entries are still wanted (some may be
+    // directories or gone), so that a capped area is stat'ed little past its
+    // last file; at most a thousand, to bound what each worker holds.
+    constexpr std::size_t MIN_BATCH_NAMES = 64;
+    constexpr std::size_t MAX_BATCH_NAMES = 1024;
+    constexpr std::size_t STATS_PER_TASK = 8;
     struct Candidate {
         std::string hostName;
         std::string shown;
@@ -208,12 +210,14 @@ std::size_t findAll(std::string_view pattern, std::uint8_t attributeMask, std::s
     if (limit == 0 || !openSearch(search, pattern, attributeMask)) return 0;
     DirSearchState& state = *search.state;
     const int directoryHandle = dirfd(state.directory);
-    std::vector<Candidate> batch(BATCH_NAMES);
+    std::vector<Candidate> batch;
     std::size_t taken = 0;
     bool directoryLeft = true;
     while (directoryLeft && taken < limit) {
+        const std::size_t batchNames = std::clamp(limit - taken, MIN_BATCH_NAMES, MAX_BATCH_NAMES);
+        if (batch.size() < batchNames) batch.resize(batchNames);
         std::size_t count = 0;
-        while (count < BATCH_NAMES) {
+        while (count < batchNames) {
             const dirent* entry = readdir(state.directory);
             if (entry == nullptr) {
                 directoryLeft = false;

@@ -1,5 +1,6 @@
 #include "runtime/process/worker_threads.h"
 
+#include <pthread.h>
 #include <sched.h>
 #include <signal.h>
 #include <unistd.h>
@@ -24,6 +25,8 @@ void prepareWorkerThread() {
     sigemptyset(&asynchronous);
     for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&asynchronous, signalNumber);
     pthread_sigmask(SIG_BLOCK, &asynchronous, nullptr);
+    // Shown by top -H and in a debugger, beside the main thread's name.
+    pthread_setname_np(pthread_self(), "worker");
 }
 
 }  // namespace dos

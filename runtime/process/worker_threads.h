@@ -9,7 +9,8 @@ namespace dos {
 int usableCoreCount();
 
 // Called first on every worker thread: Ctrl-Break and the termination
-// signals are left to the main thread, whose handlers and waits expect them.
+// signals are left to the main thread, whose handlers and waits expect them;
+// the thread is named "worker".
 void prepareWorkerThread();
 
 }  // namespace dos
