@@ -17,6 +17,7 @@
 #include "listcore/area_listing.h"
 #include "listcore/progress_screen.h"
 #include "runtime/dos/dos_errors.h"
+#include "runtime/dos/heap.h"
 #include "runtime/process/worker_errors.h"
 #include "runtime/process/worker_threads.h"
 
@@ -45,8 +46,8 @@ void listAreasInTurn(ListRun& run, const AreaLoop& loop) {
 // --- The pipeline ---------------------------------------------------------
 
 // One area on its way from its lines to its block in the list. Once written
-// its files and lines come back here, and the worker that takes the slot for
-// a later area releases them, off the writing thread.
+// its files and lines come back here and an idle worker releases them, off
+// the writing thread.
 struct PreparedArea {
     CurrentArea area;
     FileTable files;
@@ -54,6 +55,8 @@ struct PreparedArea {
     std::optional<dos::CapturedError> readFailure;  // its lines could not be read
     std::optional<dos::CapturedError> failure;      // scanning or loading it failed
     bool ready = false;                             // the worker is done with it
+    bool written = false;                           // written, its blocks not yet released
+    bool releasing = false;                         // a worker is releasing them
 };
 
 // Tasks of one parallelFor, run by its caller and by idle workers.
@@ -86,6 +89,9 @@ struct Pipeline {
     int readAreas = 0;                    // areas whose lines are in their slots
     bool readFailed = false;              // reading stopped at a failure; the writing thread's alone
     int nextToPrepare = 1;
+    int writing = 0;                      // the area the writer waits for or writes
+    int preparing = 0;                    // areas workers are preparing now
+    std::size_t largestArea = 0;          // heap bytes of the largest area prepared so far
     int firstFailure = INT_MAX;           // no area after it needs preparing
     bool ending = false;
     std::vector<SharedTasks*> openTasks;  // tasks with some not yet started
@@ -104,6 +110,21 @@ void helpWithTasks(Pipeline& pipeline, std::unique_lock<std::mutex>& lock) {
     runTasks(tasks);
     lock.lock();
     if (--tasks.helpers == 0) pipeline.helpersLeft.notify_all();
+}
+
+// Areas are prepared ahead of the writer's need only while the heap blocks,
+// with as many more of the largest area so far for each one under way, stay
+// within this: a board of huge description files keeps fewer areas in memory
+// than jobs + 1.
+constexpr std::size_t READ_AHEAD_HEAP_BYTES = 24u << 20;
+
+// The bytes of heap blocks an area's files and lines hold.
+std::size_t areaHeapBytes(const FileTable& files, const DescriptionIndex& descriptions) {
+    std::size_t bytes = descriptions.lines.size() * sizeof(DescriptionLine);
+    for (int i = 0; i < files.count; ++i) {
+        bytes += fileEntryBlockSize(files.entries[static_cast<std::size_t>(i)]->nameLength);
+    }
+    return bytes;
 }
 
 // A task slower than this (a batch of stats on storage where each is a
@@ -134,21 +155,46 @@ void parallelFor(Pipeline& pipeline, std::size_t count, const std::function<void
     pipeline.helpersLeft.wait(lock, [&] { return tasks.helpers == 0; });
 }
 
+// Gives an area's blocks back, and its index's working space too: a slot
+// holds only what its current area needs.
+void releaseArea(PreparedArea& prepared) {
+    releaseFileTable(prepared.files);
+    releaseDescriptions(prepared.descriptions);
+    prepared.descriptions = DescriptionIndex{};
+}
+
 void prepare(Pipeline& pipeline, int number, PreparedArea& prepared) {
     const dos::ParallelFor spread = [&pipeline](std::size_t count, const std::function<void(std::size_t)>& task) {
         parallelFor(pipeline, count, task);
     };
-    releaseFileTable(prepared.files);
-    releaseDescriptions(prepared.descriptions);
     try {
         prepareArea(prepared.area, *pipeline.options, prepared.files, prepared.descriptions, &spread);
     } catch (dos::CapturedError& error) {
-        releaseFileTable(prepared.files);
-        releaseDescriptions(prepared.descriptions);
+        releaseArea(prepared);
         prepared.failure = std::move(error);
         const std::lock_guard lock(pipeline.mutex);
         pipeline.firstFailure = std::min(pipeline.firstFailure, number);
     }
+}
+
+// A written area whose blocks nobody releases yet.
+PreparedArea* writtenArea(Pipeline& pipeline) {
+    for (const std::unique_ptr<PreparedArea>& prepared : pipeline.slots) {
+        if (prepared->written && !prepared->releasing) return prepared.get();
+    }
+    return nullptr;
+}
+
+// Whether the next area may be prepared now: its lines are read, its slot
+// is free, and the writer needs it or memory allows reading ahead. Until one
+// area is done its size is unknown, so only one is prepared ahead of need.
+bool mayPrepareNext(Pipeline& pipeline) {
+    const int number = pipeline.nextToPrepare;
+    if (number > pipeline.readAreas || number >= pipeline.firstFailure || pipeline.slot(number).written) return false;
+    if (number <= pipeline.writing) return true;
+    if (pipeline.largestArea == 0) return pipeline.preparing == 0;
+    const std::size_t expected = static_cast<std::size_t>(pipeline.preparing + 1) * pipeline.largestArea;
+    return dos::heapStats().liveBytes + expected <= READ_AHEAD_HEAP_BYTES;
 }
 
 void work(Pipeline& pipeline) {
@@ -157,17 +203,31 @@ void work(Pipeline& pipeline) {
     const dos::RuntimeErrorCapture capture;
     std::unique_lock lock(pipeline.mutex);
     for (;;) {
+        PreparedArea* written = nullptr;
         if (!pipeline.openTasks.empty()) {
             helpWithTasks(pipeline, lock);
         } else if (pipeline.ending) {
             return;
-        } else if (pipeline.nextToPrepare <= pipeline.readAreas && pipeline.nextToPrepare < pipeline.firstFailure) {
+        } else if ((written = writtenArea(pipeline)) != nullptr) {
+            written->releasing = true;
+            lock.unlock();
+            releaseArea(*written);
+            lock.lock();
+            written->written = written->releasing = false;
+            pipeline.workChanged.notify_all();
+        } else if (mayPrepareNext(pipeline)) {
             const int number = pipeline.nextToPrepare++;
             PreparedArea& prepared = pipeline.slot(number);
+            ++pipeline.preparing;
             lock.unlock();
             prepare(pipeline, number, prepared);
+            const std::size_t bytes = areaHeapBytes(prepared.files, prepared.descriptions);
             lock.lock();
+            --pipeline.preparing;
+            // At least a byte, so that an empty first area still counts as done.
+            pipeline.largestArea = std::max({pipeline.largestArea, bytes, std::size_t{1}});
             prepared.ready = true;
+            pipeline.workChanged.notify_all();
             pipeline.areaReady.notify_all();
         } else {
             pipeline.workChanged.wait(lock);
@@ -199,9 +259,18 @@ void readAhead(Pipeline& pipeline, const AreaLoop& loop, int last) {
 }
 
 // Waits until the area's worker is done.
-void waitUntilReady(Pipeline& pipeline, const PreparedArea& prepared) {
+void waitUntilReady(Pipeline& pipeline, int number, const PreparedArea& prepared) {
     std::unique_lock lock(pipeline.mutex);
+    pipeline.writing = number;
+    pipeline.workChanged.notify_all();
     pipeline.areaReady.wait(lock, [&] { return prepared.ready; });
+}
+
+// Hands the written area's blocks to the workers for release.
+void handBack(Pipeline& pipeline, PreparedArea& prepared) {
+    const std::lock_guard lock(pipeline.mutex);
+    prepared.written = true;
+    pipeline.workChanged.notify_one();
 }
 
 // The workers that could be started, up to jobs of them (a process limit or
@@ -226,10 +295,7 @@ void stopWorkers(Pipeline& pipeline, std::vector<std::thread>& workers) {
 }
 
 void releaseSlots(Pipeline& pipeline) {
-    for (const std::unique_ptr<PreparedArea>& prepared : pipeline.slots) {
-        releaseFileTable(prepared->files);
-        releaseDescriptions(prepared->descriptions);
-    }
+    for (const std::unique_ptr<PreparedArea>& prepared : pipeline.slots) releaseArea(*prepared);
 }
 
 // True when the area's lines were read ahead into its slot (or failed to be).
@@ -240,6 +306,7 @@ bool readAheadHolds(const Pipeline& pipeline, int number) {
 void listAreasInPipeline(ListRun& run, const AreaLoop& loop, int jobs) {
     Pipeline pipeline(jobs);
     pipeline.options = &run.options;
+    dos::prepareHeapForThreads(jobs + 1);
     std::vector<std::thread> workers = startWorkers(pipeline, jobs);
     if (workers.empty()) {
         listAreasInTurn(run, loop);
@@ -262,7 +329,7 @@ void listAreasInPipeline(ListRun& run, const AreaLoop& loop, int jobs) {
         }
         startArea(run, loop, number);
         if (!inTurn) {
-            waitUntilReady(pipeline, prepared);
+            waitUntilReady(pipeline, number, prepared);
             if (prepared.failure && prepared.failure->number == dos::ERROR_HEAP_OVERFLOW) {
                 inTurn = true;
                 stopWorkers(pipeline, workers);
@@ -280,6 +347,7 @@ void listAreasInPipeline(ListRun& run, const AreaLoop& loop, int jobs) {
         const AreaTotals totals = writeAreaListing(run);
         std::swap(run.files, prepared.files);
         std::swap(run.descriptions, prepared.descriptions);
+        handBack(pipeline, prepared);
         finishArea(loop, number, totals);
     }
     if (!inTurn) stopWorkers(pipeline, workers);

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <new>
+
+#include <malloc.h>
 #include <string>
 
 #include "runtime/internal/heap_host.h"
@@ -104,6 +106,18 @@ void releaseBlock(void* block, std::size_t size) {
     if (block == nullptr) return;
     std::free(block);
     uncountBlock(size);
+}
+
+void prepareHeapForThreads(int threads) {
+#if defined(__GLIBC__)
+    // glibc gives each thread a pool of its own, up to eight per processor;
+    // each keeps the most it ever held. A few shared pools cost the list
+    // pipeline no time measurably and hold far less.
+    constexpr int MAX_POOLS = 4;
+    mallopt(M_ARENA_MAX, threads < MAX_POOLS ? (threads < 1 ? 1 : threads) : MAX_POOLS);
+#else
+    (void)threads;
+#endif
 }
 
 HeapStats heapStats() {
