@@ -186,6 +186,20 @@ TEST(PipelineRun, VelsoWritesTheSameBytesForEveryJobCount) {
     EXPECT_EQ(sequential.exitCode, 0) << sequential.standardError;
 }
 
+TEST(PipelineRun, StatsSharedOutOnSlowStorageListTheSameFiles) {
+    // Each stat waits, as on a network file system, long enough that the
+    // worker of a large area hands batches of them to the idle ones.
+    PipelineBoard board(VELSO);
+    board.area({.directory = "LARGE", .files = 700});
+    board.area({.directory = "SMALL"});
+    board.configure();
+    const std::vector<std::string> slowStorage = {
+        "/usr/bin/env", "LD_PRELOAD=" + (fs::path(PROGRAM_DIR) / "slow_stat.so").string(),
+        "SLOW_STAT_MICROSECONDS=150"};
+    const Outcome sequential = board.expectSameForEveryJobCount({8}, slowStorage);
+    EXPECT_EQ(sequential.exitCode, 0) << sequential.standardError;
+}
+
 TEST(PipelineFailure, AMissingDescriptionFileStopsAtTheSameArea) {
     PipelineBoard board(VELDA);
     for (int i = 1; i <= 12; ++i) board.area({.directory = "AREA" + std::to_string(i), .descriptionFile = i != 7});
