@@ -40,9 +40,8 @@ void copyHeaderLines(dos::TextFile& header, dos::TextFile& list) {
     }
 }
 
-void prepareArea(const CurrentArea& area, const ListOptions& options, FileTable& files,
+void prepareArea(const CurrentArea& area, [[maybe_unused]] const ListOptions& options, FileTable& files,
                  DescriptionIndex& descriptions, const dos::ParallelFor* parallelFor) {
-    (void)options;
     if (parallelFor != nullptr) {
         scanDirectory(files, area.searchPattern, *parallelFor);
     } else {

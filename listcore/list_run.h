@@ -55,8 +55,9 @@ std::string joinDosPath(std::string_view directory, std::string_view name);
 void copyHeaderLines(dos::TextFile& header, dos::TextFile& list);
 
 // Scans area's directory into files, sorts them and loads its descriptions:
-// everything of an area that comes before writing it. With parallelFor the
-// stats of the scan are spread through it.
+// everything of an area that comes before writing it, and the one place the
+// description loader is called (options hold how descriptions are read).
+// With parallelFor the stats of the scan are spread through it.
 void prepareArea(const CurrentArea& area, const ListOptions& options, FileTable& files,
                  DescriptionIndex& descriptions, const dos::ParallelFor* parallelFor = nullptr);
 
