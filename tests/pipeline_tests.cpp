@@ -171,8 +171,10 @@ TEST(PipelineRun, VeldaWritesTheSameBytesForEveryJobCount) {
     board.configure();
     const Outcome sequential = board.expectSameForEveryJobCount();
     EXPECT_EQ(sequential.exitCode, 0) << sequential.standardError;
-    // The cap left files out, the same ones each time.
+    // The board holds what it should: the capped area at 4,096 entries
+    // (shown less one), an empty area, the view's rules applied.
     const std::string& list = sequential.files.at("LISTS/ALL.TXT");
+    EXPECT_NE(list.find("      4095 files totaling"), std::string::npos);
     EXPECT_NE(list.find("No matching files"), std::string::npos);
     EXPECT_EQ(list.find(".hidden"), std::string::npos);
     EXPECT_NE(list.find("LOWER.TXT"), std::string::npos);
