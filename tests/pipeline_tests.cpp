@@ -195,9 +195,13 @@ TEST(PipelineRun, StatsSharedOutOnSlowStorageListTheSameFiles) {
     board.area({.directory = "LARGE", .files = 700});
     board.area({.directory = "SMALL"});
     board.configure();
-    const std::vector<std::string> slowStorage = {
-        "/usr/bin/env", "LD_PRELOAD=" + (fs::path(PROGRAM_DIR) / "slow_stat.so").string(),
-        "SLOW_STAT_MICROSECONDS=150"};
+    std::vector<std::string> slowStorage = {"/usr/bin/env",
+                                            "LD_PRELOAD=" + (fs::path(PROGRAM_DIR) / "slow_stat.so").string(),
+                                            "SLOW_STAT_MICROSECONDS=150"};
+#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer wants its runtime first among the libraries.
+    slowStorage.push_back("ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=1");
+#endif
     const Outcome sequential = board.expectSameForEveryJobCount({8}, slowStorage);
     EXPECT_EQ(sequential.exitCode, 0) << sequential.standardError;
 }
