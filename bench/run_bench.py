@@ -3,10 +3,13 @@
 
 One invocation runs, interleaved and --runs times each: the I/O floor (one
 listing of every area directory with a stat per file, and one read of every
-description file), velda and velso with standard output not a terminal, and
+description file), the parallel floor (the same listing and reads shared out
+over as many processes as velda uses jobs), velda and velso with standard
+output not a terminal, velda again with each --jobs of --jobs-list, and
 velda and velso under a pseudo-terminal whose output is read in full. It
-prints medians, each program's ratio to the floor, its ratio on a terminal to
-its plain run, and its peak memory. It fails (exit 1) only when a command
+prints medians, each program's ratio to both floors, its ratio on a terminal
+to its plain run, and its peak memory. --slow-stat US runs every command
+with the slow_stat.so shim, each stat-family call waiting US microseconds. It fails (exit 1) only when a command
 fails or when the outputs disagree: a list or overview that differs between
 runs, or a final screen on the terminal that differs from the plain run's.
 Timing targets are reported, never enforced.
@@ -16,6 +19,7 @@ import argparse
 import fcntl
 import hashlib
 import os
+import shlex
 import shutil
 import signal
 import statistics
@@ -35,7 +39,9 @@ PROGRAMS = ("velda", "velso")
 OUTPUTS = {"velda": ("OUT/VELDA.LST", "OUT/OVERVIEW.ans", "OUT/OVERVIEW.asc"),
            "velso": ("OUT/VELSO.LST",)}
 GNU_TIME = "/usr/bin/time"
-TARGET_FLOOR_RATIO = 2.0
+TARGET_FLOOR_RATIO = 0.4
+TARGET_PARALLEL_FLOOR_RATIO = 1.5
+TARGET_SLOW_FLOOR_RATIO = 0.15
 TARGET_TTY_RATIO = 1.2
 TARGET_PEAK_MIB = 64
 # With --outputs, each further output is timed on its own and all together,
@@ -48,6 +54,9 @@ FURTHER_OUTPUTS = {
     "new-list": ["--new-list", "C:\\OUT\\NEWFILES.TXT"],
 }
 FURTHER_OUTPUTS["all four"] = [part for options in FURTHER_OUTPUTS.values() for part in options]
+
+MAX_DEFAULT_JOBS = 16  # velda's default: the usable cores, at most this
+SHIM = "slow_stat.so"
 
 
 def parse_arguments(argv):
@@ -65,6 +74,14 @@ def parse_arguments(argv):
     parser.add_argument("--outputs", action="store_true",
                         help="also time each program with each further output (--utf8, "
                         "--json, --html, --new-list) and with all four")
+    parser.add_argument("--jobs-list", default="",
+                        help="comma-separated --jobs values to time velda with as well "
+                        "(for example 1,4,16)")
+    parser.add_argument("--slow-stat", type=int, default=0, metavar="US",
+                        help="make every stat-family call of every command wait US "
+                        "microseconds (the slow_stat.so shim beside the programs)")
+    parser.add_argument("--no-tty", action="store_true",
+                        help="skip the runs on a pseudo-terminal")
     parser.add_argument("--tiny", action="store_true",
                         help="a board of a few small areas and one run: checks that "
                         "the benchmark works, in seconds")
@@ -74,15 +91,36 @@ def parse_arguments(argv):
     if args.runs < 1:
         parser.error("--runs must be at least 1")
     args.programs = (args.only,) if args.only else PROGRAMS
+    try:
+        args.jobs_values = [int(j) for j in args.jobs_list.split(",") if j.strip()]
+    except ValueError:
+        parser.error("--jobs-list takes numbers separated by commas")
+    if args.tiny and not args.jobs_values:
+        args.jobs_values = [1, 2]
     return args
+
+
+def default_jobs():
+    """The jobs velda uses when none are asked for."""
+    return max(1, min(len(os.sched_getaffinity(0)), MAX_DEFAULT_JOBS))
 
 
 class CommandFailed(Exception):
     pass
 
 
-def program_environment(board, dump_path):
+def shim_environment(shim, microseconds):
+    """The environment of a command under the slow-storage shim (None: as is)."""
+    if not microseconds:
+        return None
     env = dict(os.environ)
+    env["LD_PRELOAD"] = shim
+    env["SLOW_STAT_MICROSECONDS"] = str(microseconds)
+    return env
+
+
+def program_environment(board, dump_path, base=None):
+    env = dict(base or os.environ)
     for name in list(env):
         if name.startswith("DOS_"):
             del env[name]
@@ -176,22 +214,45 @@ def run_on_terminal(command, cwd, env):
     return status, time.perf_counter() - start, peak, drawn
 
 
-def floor_commands(board, areas):
-    directories = [os.path.join(board, "c", "FILES", make_board.area_directory_name(n))
-                   for n in range(1, areas + 1)]
+def floor_commands(directories):
     descriptions = [os.path.join(d, "FILES.BBS") for d in directories]
     return [["find", *directories, "-maxdepth", "1", "-printf", "%f %s %T@\n"],
             ["cat", *descriptions]]
 
 
-def run_floor(commands, log_path):
+def area_directories(board, areas):
+    return [os.path.join(board, "c", "FILES", make_board.area_directory_name(n))
+            for n in range(1, areas + 1)]
+
+
+def run_floor(commands, env, log_path):
     total = 0.0
     for command in commands:
-        status, elapsed, _, _ = run_plain(command, None, None, log_path)
+        status, elapsed, _, _ = run_plain(command, None, env, log_path)
         if status != 0:
             raise CommandFailed(f"{command[0]} failed with exit status {status}")
         total += elapsed
     return total
+
+
+def run_parallel_floor(directories, processes, env, log_path):
+    """The floor's listing and reads with the areas dealt round-robin over
+    the given number of processes, each a find then a cat of its share, all
+    started together; the time until the last ends."""
+    shares = [directories[i::processes] for i in range(processes) if directories[i::processes]]
+    with open(log_path, "wb") as log:
+        start = time.perf_counter()
+        running = []
+        for share in shares:
+            find, cat = floor_commands(share)
+            script = " ".join(map(shlex.quote, find)) + " && " + " ".join(map(shlex.quote, cat))
+            running.append(subprocess.Popen(["sh", "-c", script], env=env, stdin=subprocess.DEVNULL,
+                                            stdout=subprocess.DEVNULL, stderr=log))
+        failed = [p.wait() for p in running]
+        elapsed = time.perf_counter() - start
+    if any(failed):
+        raise CommandFailed("the parallel floor failed")
+    return elapsed
 
 
 def digest_outputs(board, program):
@@ -220,14 +281,19 @@ def read_dump(path, program):
 
 
 class Bench:
-    def __init__(self, board, bin_dir, areas, work, programs, further_outputs=False):
-        self.programs = programs
-        self.further_outputs = further_outputs
+    def __init__(self, board, bin_dir, areas, work, args):
+        self.programs = args.programs
+        self.further_outputs = args.outputs
+        self.jobs_values = args.jobs_values if "velda" in args.programs else []
+        self.on_terminal = not args.no_tty
         self.board = board
         self.run_dir = os.path.join(board, "run")
         self.bin_dir = bin_dir
         self.work = work
-        self.floor = floor_commands(board, areas)
+        self.directories = area_directories(board, areas)
+        self.floor = floor_commands(self.directories)
+        self.parallel_processes = default_jobs()
+        self.base_env = shim_environment(os.path.join(bin_dir, SHIM), args.slow_stat)
         self.times = {}
         self.peaks = {}
         self.drawn = {}
@@ -240,17 +306,24 @@ class Bench:
             self.peaks.setdefault(key, []).append(peak)
 
     def run_floor(self):
-        self.record("floor", run_floor(self.floor, os.path.join(self.work, "floor.log")))
+        log = os.path.join(self.work, "floor.log")
+        self.record("floor", run_floor(self.floor, self.base_env, log))
+        self.record("parallel floor", run_parallel_floor(self.directories, self.parallel_processes,
+                                                         self.base_env, log))
 
-    def run_program(self, program, on_terminal, output=None):
+    def run_program(self, program, on_terminal, output=None, jobs=None):
         mode = "tty" if on_terminal else "plain"
-        dump_path = os.path.join(self.work, f"{program}-{mode}.screen")
-        log_path = os.path.join(self.work, f"{program}-{mode}.log")
+        if jobs is not None:
+            mode = f"jobs {jobs}"
+        dump_path = os.path.join(self.work, f"{program}-{mode}.screen".replace(" ", "-"))
+        log_path = os.path.join(self.work, f"{program}-{mode}.log".replace(" ", "-"))
         if os.path.exists(dump_path):
             os.remove(dump_path)
-        env = program_environment(self.board, dump_path)
+        env = program_environment(self.board, dump_path, self.base_env)
         options = FURTHER_OUTPUTS[output] if output else ()
         command, peak_path = measured_command(os.path.join(self.bin_dir, program), self.work, options)
+        if jobs is not None:
+            command.append(f"--jobs={jobs}")
         if on_terminal:
             status, elapsed, peak, drawn = run_on_terminal(command, self.run_dir, env)
             self.drawn.setdefault(program, []).append(drawn)
@@ -274,17 +347,20 @@ class Bench:
             raise CommandFailed(f"{program} ({mode}) wrote other output than its first run")
         first = self.dumps.setdefault(program, dump)
         if dump != first:
-            raise CommandFailed(f"{program}: the final screen on a terminal differs from "
-                                "the one without a terminal")
+            raise CommandFailed(f"{program} ({mode}): the final screen differs from the "
+                                "first run's")
 
     def one_round(self):
         self.run_floor()
         for program in self.programs:
             self.run_program(program, on_terminal=False)
-            self.run_program(program, on_terminal=True)
+            if self.on_terminal:
+                self.run_program(program, on_terminal=True)
             if self.further_outputs:
                 for output in FURTHER_OUTPUTS:
                     self.run_program(program, on_terminal=False, output=output)
+        for jobs in self.jobs_values:
+            self.run_program("velda", on_terminal=False, jobs=jobs)
 
 
 def median(values):
@@ -308,25 +384,37 @@ def report(bench, args, board, warm_seconds):
         print(f"peak memory: no {GNU_TIME}; the figures include the launching Python "
               "process's own resident size, taken over at fork")
     print()
-    print(f"{'command':<16}{'median s':>10}{'min s':>9}{'max s':>9}{'x floor':>9}"
-          f"{'x plain':>9}{'peak MiB':>10}")
-    rows = [("I/O floor", "floor", None)]
+    parallel_floor = median(bench.times["parallel floor"])
+    if args.slow_stat:
+        print(f"slow storage: every stat-family call of every command waits {args.slow_stat} us")
+    print(f"parallel floor: the floor's commands shared out over {bench.parallel_processes} "
+          "processes, velda's default jobs")
+    print()
+    print(f"{'command':<20}{'median s':>10}{'min s':>9}{'max s':>9}{'x floor':>9}"
+          f"{'x par.':>8}{'x plain':>9}{'peak MiB':>10}")
+    rows = [("I/O floor", "floor", None), ("parallel floor", "parallel floor", None)]
     for program in bench.programs:
         rows.append((program, f"{program} plain", None))
-        rows.append((f"{program} on tty", f"{program} tty", f"{program} plain"))
+        if bench.on_terminal:
+            rows.append((f"{program} on tty", f"{program} tty", f"{program} plain"))
+    for jobs in bench.jobs_values:
+        rows.append((f"velda --jobs {jobs}", f"velda jobs {jobs}", None))
     for label, key, plain_key in rows:
         values = bench.times[key]
-        ratio_floor = "" if key == "floor" else f"{median(values) / floor:.2f}"
+        floors = key in ("floor", "parallel floor")
+        ratio_floor = "" if floors else f"{median(values) / floor:.2f}"
+        ratio_parallel = "" if floors else f"{median(values) / parallel_floor:.2f}"
         ratio_plain = f"{median(values) / median(bench.times[plain_key]):.2f}" if plain_key else ""
         peak = f"{max(bench.peaks[key]) / 1024:.1f}" if key in bench.peaks else ""
-        print(f"{label:<16}{median(values):>10.3f}{min(values):>9.3f}{max(values):>9.3f}"
-              f"{ratio_floor:>9}{ratio_plain:>9}{peak:>10}")
+        print(f"{label:<20}{median(values):>10.3f}{min(values):>9.3f}{max(values):>9.3f}"
+              f"{ratio_floor:>9}{ratio_parallel:>8}{ratio_plain:>9}{peak:>10}")
     print()
     for program in bench.programs:
-        drawn = median(bench.drawn[program])
-        print(f"{program}: {drawn / 1024:.1f} KiB drawn on the terminal per run; final "
-              "screen on the terminal equals the plain run's; every run wrote the same "
-              + ", ".join(f"{name} ({size} bytes)" for name, size, _ in bench.outputs[program]))
+        drawn = (f"{median(bench.drawn[program]) / 1024:.1f} KiB drawn on the terminal per run; "
+                 "final screen on the terminal equals the plain run's; " if bench.on_terminal else "")
+        print(f"{program}: {drawn}every run wrote the same "
+              + ", ".join(f"{name} ({size} bytes)" for name, size, _ in bench.outputs[program])
+              + (" and the same final screen" if program == "velda" and bench.jobs_values else ""))
     print()
     if bench.further_outputs:
         report_further_outputs(bench)
@@ -334,14 +422,21 @@ def report(bench, args, board, warm_seconds):
         print("targets: not judged on the tiny board")
         return
     print("targets:")
+    floor_target = TARGET_SLOW_FLOOR_RATIO if args.slow_stat else TARGET_FLOOR_RATIO
     for program in bench.programs:
         plain = median(bench.times[f"{program} plain"])
-        tty = median(bench.times[f"{program} tty"])
-        print(f"  {program} <= {TARGET_FLOOR_RATIO}x floor: {verdict(plain <= TARGET_FLOOR_RATIO * floor)}"
-              f"; on a terminal <= {TARGET_TTY_RATIO}x plain: {verdict(tty <= TARGET_TTY_RATIO * plain)}")
-    if "velda plain" in bench.peaks:
-        peak_mib = max(bench.peaks["velda plain"]) / 1024
-        print(f"  velda peak memory < {TARGET_PEAK_MIB} MiB: {verdict(peak_mib < TARGET_PEAK_MIB)}")
+        line = (f"  {program} <= {floor_target}x floor: {verdict(plain <= floor_target * floor)}")
+        if not args.slow_stat:
+            line += (f"; <= {TARGET_PARALLEL_FLOOR_RATIO}x parallel floor: "
+                     f"{verdict(plain <= TARGET_PARALLEL_FLOOR_RATIO * parallel_floor)}")
+        if bench.on_terminal:
+            tty = median(bench.times[f"{program} tty"])
+            line += f"; on a terminal <= {TARGET_TTY_RATIO}x plain: {verdict(tty <= TARGET_TTY_RATIO * plain)}"
+        print(line)
+    for key in ["velda plain"] + [f"velda jobs {jobs}" for jobs in bench.jobs_values]:
+        if key in bench.peaks:
+            peak_mib = max(bench.peaks[key]) / 1024
+            print(f"  {key} peak memory < {TARGET_PEAK_MIB} MiB: {verdict(peak_mib < TARGET_PEAK_MIB)}")
 
 
 def report_further_outputs(bench):
@@ -390,8 +485,10 @@ def main(argv):
         print(f"board ready in {time.perf_counter() - started:.1f} s")
         work = os.path.join(board, "bench")
         os.makedirs(work, exist_ok=True)
-        bench = Bench(board, os.path.abspath(args.bin_dir), args.areas, work, args.programs,
-                      args.outputs)
+        if args.slow_stat and not os.path.exists(os.path.join(args.bin_dir, SHIM)):
+            print(f"run_bench: no {SHIM} in {args.bin_dir}", file=sys.stderr)
+            return 2
+        bench = Bench(board, os.path.abspath(args.bin_dir), args.areas, work, args)
         started = time.perf_counter()
         bench.one_round()  # warms the page cache; its times are dropped
         warm_seconds = time.perf_counter() - started

@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "runtime/dos/bounded_string.h"
-#include "runtime/dos/dir_search.h"
 #include "runtime/dos/heap.h"
 
 namespace listcore {
@@ -59,6 +58,14 @@ void scanDirectory(FileTable& table, std::string_view searchPattern) {
         ++table.count;
         if (table.count < MAX_FILES) more = dos::findNext(search, found);
     }
+}
+
+void scanDirectory(FileTable& table, std::string_view searchPattern, const dos::ParallelFor& parallelFor) {
+    table.count = 0;
+    dos::findAll(searchPattern, dos::ATTR_ARCHIVE, MAX_FILES, parallelFor, [&](const dos::DirEntryInfo& found) {
+        table.entries[static_cast<std::size_t>(table.count)] = newFileEntry(found);
+        ++table.count;
+    });
 }
 
 void sortFileTable(FileTable& table) {

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "runtime/dos/dir_search.h"
+
 namespace listcore {
 
 inline constexpr int MAX_FILES = 4096;
@@ -35,6 +37,8 @@ struct FileTable {
 // order the search yields them, up to MAX_FILES; the rest are left out. A
 // directory that does not exist gives an empty table.
 void scanDirectory(FileTable& table, std::string_view searchPattern);
+// The same table, with the stats of the scan spread through parallelFor.
+void scanDirectory(FileTable& table, std::string_view searchPattern, const dos::ParallelFor& parallelFor);
 
 // Orders the entries by name, byte by byte (a prefix first); only the
 // references move.

@@ -39,10 +39,19 @@ void copyHeaderLines(dos::TextFile& header, ListRun& run) {
     }
 }
 
+void prepareArea(const CurrentArea& area, [[maybe_unused]] const ListOptions& options, FileTable& files,
+                 DescriptionIndex& descriptions, const dos::ParallelFor* parallelFor) {
+    if (parallelFor != nullptr) {
+        scanDirectory(files, area.searchPattern, *parallelFor);
+    } else {
+        scanDirectory(files, area.searchPattern);
+    }
+    sortFileTable(files);
+    loadDescriptions(descriptions, area.descriptionFile);
+}
+
 AreaTotals listCurrentArea(ListRun& run) {
-    scanDirectory(run.files, run.area.searchPattern);
-    sortFileTable(run.files);
-    loadDescriptions(run.descriptions, run.area.descriptionFile);
+    prepareArea(run.area, run.options, run.files, run.descriptions);
     const AreaTotals totals = writeAreaListing(run);
     releaseFileTable(run.files);
     releaseDescriptions(run.descriptions);

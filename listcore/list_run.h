@@ -57,6 +57,13 @@ std::string joinDosPath(std::string_view directory, std::string_view name);
 // and the outputs that show the header.
 void copyHeaderLines(dos::TextFile& header, ListRun& run);
 
+// Scans area's directory into files, sorts them and loads its descriptions:
+// everything of an area that comes before writing it, and the one place the
+// description loader is called (options hold how descriptions are read).
+// With parallelFor the stats of the scan are spread through it.
+void prepareArea(const CurrentArea& area, const ListOptions& options, FileTable& files,
+                 DescriptionIndex& descriptions, const dos::ParallelFor* parallelFor = nullptr);
+
 // Scans, sorts, loads the descriptions of and writes the block of run.area,
 // then releases the area's files and lines again.
 AreaTotals listCurrentArea(ListRun& run);

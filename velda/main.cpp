@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "listcore/area_pipeline.h"
 #include "listcore/list_run.h"
 #include "listcore/progress_screen.h"
 #include "listcore/title_text.h"
@@ -78,17 +79,21 @@ void prepareCurrentArea(listcore::CurrentArea& current, const velda::FileArea& a
 }
 
 void listAreas(VeldaRun& state) {
-    for (std::size_t i = 0; i < state.areas.size(); ++i) {
-        listcore::showAreaNumber(static_cast<std::int64_t>(i + 1));
-        prepareCurrentArea(state.list.area, *state.areas[i]);
-        listcore::showAreaName(state.list.area.name);
-        auto* stats = new (dos::allocateBlock(sizeof(velda::AreaStats))) velda::AreaStats;
-        state.areaStats.push_back(stats);
-        const listcore::AreaTotals totals = listcore::listCurrentArea(state.list);
-        stats->entryCount = totals.entryCount;
-        stats->listedBytes = totals.listedBytes;
-        stats->areaName = state.list.area.name;
-    }
+    listcore::listAreas(state.list, {
+        .areaCount = static_cast<int>(state.areas.size()),
+        .readArea = [&](int number, listcore::CurrentArea& current) {
+            prepareCurrentArea(current, *state.areas[static_cast<std::size_t>(number - 1)]);
+        },
+        .startArea = [&](int) {
+            state.areaStats.push_back(new (dos::allocateBlock(sizeof(velda::AreaStats))) velda::AreaStats);
+        },
+        .finishArea = [&](int, const listcore::AreaTotals& totals) {
+            velda::AreaStats& stats = *state.areaStats.back();
+            stats.entryCount = totals.entryCount;
+            stats.listedBytes = totals.listedBytes;
+            stats.areaName = state.list.area.name;
+        },
+    });
 }
 
 }  // namespace

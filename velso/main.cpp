@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "listcore/area_pipeline.h"
 #include "listcore/list_run.h"
 #include "listcore/progress_screen.h"
 #include "listcore/title_text.h"
@@ -73,12 +74,12 @@ int main(int argc, char** argv) {
 
     const std::int16_t areaCount = velso::toAreaCount(run.head.areaCountText);
     listcore::showAreaCount(areaCount);
-    for (int i = 1; i <= areaCount; ++i) {
-        listcore::showAreaNumber(i);
-        velso::readAreaLines(run.config, run.list.area);
-        listcore::showAreaName(run.list.area.name);
-        listcore::listCurrentArea(run.list);
-    }
+    listcore::listAreas(run.list, {
+        .areaCount = areaCount,
+        .readArea = [](int, listcore::CurrentArea& area) { velso::readAreaLines(run.config, area); },
+        .startArea = {},
+        .finishArea = {},
+    });
     dos::closeFile(run.config);
 
     listcore::writeClosingLines(run.list);

@@ -4,7 +4,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "runtime/dos/ascii.h"
 #include "runtime/dos/dos_time.h"
@@ -127,7 +129,11 @@ std::uint8_t attributeOf(const struct stat& info) {
 
 }  // namespace
 
-bool findFirst(DirSearch& search, std::string_view pattern, std::uint8_t attributeMask, DirEntryInfo& found) {
+namespace {
+
+// Opens the directory of pattern for a search; false when the search can
+// find nothing there.
+bool openSearch(DirSearch& search, std::string_view pattern, std::uint8_t attributeMask) {
     search.state.reset();
     // A search for the volume label alone finds nothing: host drives have none.
     if (attributeMask == ATTR_VOLUME) return false;
@@ -143,6 +149,30 @@ bool findFirst(DirSearch& search, std::string_view pattern, std::uint8_t attribu
     search.state->directory = handle;
     search.state->pattern.assign(split.name);
     search.state->matchesEverything = split.name == "*.*";
+    return true;
+}
+
+// The name the program sees for hostName, built in shown; false when the
+// search leaves the entry out (hidden, or not matching the pattern).
+bool viewName(const DirSearchState& state, std::string_view hostName, std::string& shown) {
+    if (!nameIsVisible(hostName)) return false;
+    shown.assign(hostName);
+    if (isShortDosName(hostName)) {
+        for (char& c : shown) c = upperAscii(c);
+    }
+    return state.matchesEverything || matchesDosPattern(shown, state.pattern);
+}
+
+void fillFromStat(const struct stat& info, DirEntryInfo& found) {
+    found.attribute = attributeOf(info);
+    found.dateTime = packHostTime(static_cast<std::int64_t>(info.st_mtim.tv_sec));
+    found.size = static_cast<std::uint64_t>(info.st_size);
+}
+
+}  // namespace
+
+bool findFirst(DirSearch& search, std::string_view pattern, std::uint8_t attributeMask, DirEntryInfo& found) {
+    if (!openSearch(search, pattern, attributeMask)) return false;
     return findNext(search, found);
 }
 
@@ -151,24 +181,74 @@ bool findNext(DirSearch& search, DirEntryInfo& found) {
     if (state == nullptr || state->directory == nullptr) return false;
     const int directoryHandle = dirfd(state->directory);
     while (const dirent* entry = hostCalls().readdir(state->directory)) {
-        const std::string_view hostName(entry->d_name);
-        if (!nameIsVisible(hostName)) continue;
-        // The name the program sees, built in found.name's own buffer.
-        found.name.assign(hostName);
-        if (isShortDosName(hostName)) {
-            for (char& c : found.name) c = upperAscii(c);
-        }
-        if (!state->matchesEverything && !matchesDosPattern(found.name, state->pattern)) continue;
+        if (!viewName(*state, entry->d_name, found.name)) continue;
         struct stat info {};
         if (hostCalls().fstatat(directoryHandle, entry->d_name, &info, 0) != 0) continue;  // broken link, or gone
         if (!S_ISREG(info.st_mode)) continue;
-        found.attribute = attributeOf(info);
-        found.dateTime = packHostTime(static_cast<std::int64_t>(info.st_mtim.tv_sec));
-        found.size = static_cast<std::uint64_t>(info.st_size);
+        fillFromStat(info, found);
         return true;
     }
     search.state.reset();
     return false;
+}
+
+std::size_t findAll(std::string_view pattern, std::uint8_t attributeMask, std::size_t limit,
+                    const ParallelFor& parallelFor, const std::function<void(const DirEntryInfo&)>& take) {
+    // A batch holds as many names as entries are still wanted (some may be
+    // directories or gone), so that a capped area is stat'ed little past its
+    // last file; at most a thousand, to bound what each worker holds.
+    constexpr std::size_t MIN_BATCH_NAMES = 64;
+    constexpr std::size_t MAX_BATCH_NAMES = 1024;
+    constexpr std::size_t STATS_PER_TASK = 8;
+    struct Candidate {
+        std::string hostName;
+        std::string shown;
+        DirEntryInfo found;     // attribute, date and size once stat'ed
+        bool listed = false;    // a regular file, as findNext would yield it
+    };
+
+    DirSearch search;
+    if (limit == 0 || !openSearch(search, pattern, attributeMask)) return 0;
+    DirSearchState& state = *search.state;
+    const int directoryHandle = dirfd(state.directory);
+    std::vector<Candidate> batch;
+    std::size_t taken = 0;
+    bool directoryLeft = true;
+    while (directoryLeft && taken < limit) {
+        const std::size_t batchNames = std::clamp(limit - taken, MIN_BATCH_NAMES, MAX_BATCH_NAMES);
+        if (batch.size() < batchNames) batch.resize(batchNames);
+        std::size_t count = 0;
+        while (count < batchNames) {
+            const dirent* entry = hostCalls().readdir(state.directory);
+            if (entry == nullptr) {
+                directoryLeft = false;
+                break;
+            }
+            Candidate& candidate = batch[count];
+            if (!viewName(state, entry->d_name, candidate.shown)) continue;
+            candidate.hostName.assign(entry->d_name);
+            ++count;
+        }
+        const std::size_t tasks = (count + STATS_PER_TASK - 1) / STATS_PER_TASK;
+        parallelFor(tasks, [&](std::size_t task) {
+            const std::size_t end = std::min(count, (task + 1) * STATS_PER_TASK);
+            for (std::size_t i = task * STATS_PER_TASK; i < end; ++i) {
+                Candidate& candidate = batch[i];
+                struct stat info {};
+                candidate.listed = hostCalls().fstatat(directoryHandle, candidate.hostName.c_str(), &info, 0) == 0 &&
+                                   S_ISREG(info.st_mode);
+                if (candidate.listed) fillFromStat(info, candidate.found);
+            }
+        });
+        for (std::size_t i = 0; i < count && taken < limit; ++i) {
+            Candidate& candidate = batch[i];
+            if (!candidate.listed) continue;
+            candidate.found.name.swap(candidate.shown);
+            take(candidate.found);
+            ++taken;
+        }
+    }
+    return taken;
 }
 
 }  // namespace dos

@@ -3,7 +3,9 @@
 // way a DOS program sees it: regular files only, 8.3 names in upper case,
 // hidden files and names with control characters left out.
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -39,6 +41,18 @@ struct DirSearch {
 // view has no hidden, system or directory entries for the mask to admit.
 bool findFirst(DirSearch& search, std::string_view pattern, std::uint8_t attributeMask, DirEntryInfo& found);
 bool findNext(DirSearch& search, DirEntryInfo& found);
+
+// Runs task(0) to task(taskCount - 1), on as many threads as it has to
+// spare, and returns once every one has run. The tasks never fail.
+using ParallelFor = std::function<void(std::size_t taskCount, const std::function<void(std::size_t)>& task)>;
+
+// Hands take every entry that findFirst and findNext would yield for the
+// same pattern and mask, in the same order, up to limit of them; returns how
+// many it took. The names are read a batch at a time and each batch's stats
+// are spread through parallelFor, so that where every stat is a round trip
+// (a network file system) they wait together instead of one after another.
+std::size_t findAll(std::string_view pattern, std::uint8_t attributeMask, std::size_t limit,
+                    const ParallelFor& parallelFor, const std::function<void(const DirEntryInfo&)>& take);
 
 // DOS wildcard match of one name against one pattern component
 // ("*.*" matches every name, "*" only names without an extension). Name and

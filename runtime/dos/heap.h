@@ -10,6 +10,11 @@ namespace dos {
 void* allocateBlock(std::size_t size, std::source_location where = std::source_location::current());
 void releaseBlock(void* block, std::size_t size);
 
+// Called before a program starts threads that allocate: the threads share a
+// few pools of the host allocator instead of holding one each, so that what
+// one thread frees another reuses and the memory in use stays bounded.
+void prepareHeapForThreads(int threads);
+
 struct HeapStats {
     std::size_t liveBlocks = 0;
     std::size_t liveBytes = 0;

@@ -20,6 +20,7 @@
 
 #include "runtime/console/console.h"
 #include "runtime/internal/console_host.h"
+#include "runtime/process/worker_errors.h"
 
 namespace dos {
 namespace {
@@ -210,6 +211,8 @@ void startRuntime(std::string_view programName, RuntimeOptions options) {
 }
 
 void runtimeError(int errorNumber, std::string_view detailText, std::source_location where) {
+    // A worker thread hands the error to the thread that owns the run.
+    if (detail::capturingRuntimeErrors()) detail::throwCapturedError(errorNumber, detailText, where);
     if (++state.errorDepth > 3) {
         // Failing over and over while reporting: stop without further help.
         std::_Exit(errorNumber);

@@ -31,6 +31,9 @@ TEST(Heap, ExhaustionInAContainerIsRuntimeError203) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer reports a failed operator new itself, before any new handler";
 #endif
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "ThreadSanitizer reports a failed operator new itself, before any new handler";
+#endif
     EXPECT_EXIT(
         {
             std::vector<char> huge;
