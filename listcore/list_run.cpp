@@ -43,7 +43,7 @@ void copyHeaderLines(dos::TextFile& header, dos::TextFile& list) {
 AreaTotals listCurrentArea(ListRun& run) {
     scanDirectory(run.files, run.area.searchPattern);
     sortFileTable(run.files);
-    loadDescriptions(run.descriptions, run.area.descriptionFile);
+    loadDescriptions(run.descriptions, run.area.descriptionFile, run.options.descriptions);
     const AreaTotals totals = writeAreaListing(run);
     releaseFileTable(run.files);
     releaseDescriptions(run.descriptions);
