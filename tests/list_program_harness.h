@@ -253,6 +253,35 @@ inline std::string closingLines(const ListFormat& format, const std::string& fil
            "  KiloBytes\r\n \r\n";
 }
 
+// One area of FILECFG.PRO.
+struct AreaRecord {
+    std::string name;
+    std::string descriptionPath;
+    std::string fileDirectory;
+    std::uint16_t level;
+};
+
+// One 266-byte FILECFG.PRO record: three zero-padded 80-byte texts, the
+// level low byte first, 24 bytes ProBoard keeps for itself.
+inline std::string areaRecord(const AreaRecord& area) {
+    auto field = [](const std::string& text) {
+        std::string bytes = text.substr(0, 80);
+        bytes.resize(80, '\0');
+        return bytes;
+    };
+    std::string record = field(area.name) + field(area.descriptionPath) + field(area.fileDirectory);
+    record += static_cast<char>(area.level & 0xFF);
+    record += static_cast<char>(area.level >> 8);
+    record += std::string(24, '\x55');
+    return record;
+}
+
+inline std::string areaRecords(const std::vector<AreaRecord>& areas) {
+    std::string bytes;
+    for (const AreaRecord& area : areas) bytes += areaRecord(area);
+    return bytes;
+}
+
 inline int countEntries(const fs::path& directory) {
     int count = 0;
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(directory)) ++count;

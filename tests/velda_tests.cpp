@@ -27,33 +27,8 @@ const fs::path VELDA = fs::path(PROGRAM_DIR) / "velda";
 const std::string TITLE = "VELDA v1.4 - Corvale File Lister";
 constexpr std::uint8_t FIELD = 0x1E;
 
-struct AreaRecord {
-    std::string name;
-    std::string descriptionPath;
-    std::string fileDirectory;
-    std::uint16_t level;
-};
-
-// One 266-byte FILECFG.PRO record: three zero-padded 80-byte texts, the
-// level low byte first, 24 bytes ProBoard keeps for itself.
-std::string areaRecord(const AreaRecord& area) {
-    auto field = [](const std::string& text) {
-        std::string bytes = text.substr(0, 80);
-        bytes.resize(80, '\0');
-        return bytes;
-    };
-    std::string record = field(area.name) + field(area.descriptionPath) + field(area.fileDirectory);
-    record += static_cast<char>(area.level & 0xFF);
-    record += static_cast<char>(area.level >> 8);
-    record += std::string(24, '\x55');
-    return record;
-}
-
-std::string areaRecords(const std::vector<AreaRecord>& areas) {
-    std::string bytes;
-    for (const AreaRecord& area : areas) bytes += areaRecord(area);
-    return bytes;
-}
+using list_tests::AreaRecord;
+using list_tests::areaRecords;
 
 const list_tests::ListFormat VELDA_FORMAT{TITLE, 4};
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "listcore/board_check.h"
 #include "listcore/list_run.h"
 #include "listcore/progress_screen.h"
 #include "listcore/title_text.h"
@@ -90,6 +91,18 @@ void listAreas(VeldaRun& state) {
     }
 }
 
+// --check: the areas read as a run reads them, findings printed, nothing
+// written. Ends the program.
+[[noreturn]] void checkBoard(VeldaRun& state) {
+    listcore::readHeaderThrough(state.config.headerFile);
+    velda::readAreas(areaConfigPath(), velda::toLevel(state.config.levelText), state.areas);
+    for (std::size_t i = 0; i < state.areas.size(); ++i) {
+        prepareCurrentArea(state.list.area, *state.areas[i]);
+        listcore::checkCurrentArea(state.list, static_cast<std::int64_t>(i + 1));
+    }
+    dos::endProgram(0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -97,6 +110,7 @@ int main(int argc, char** argv) {
 
     run.config = velda::readVeldaConfig("VELDA.CFG");
     run.list.bbsName = run.config.bbsName;
+    if (run.list.options.check) checkBoard(run);
     dos::createForWriting(run.list.listFile, run.config.listFile, dos::WriteTarget::replaceOnClose);
     dos::TextFile header;
     dos::openForReading(header, run.config.headerFile);

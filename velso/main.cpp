@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "listcore/board_check.h"
 #include "listcore/list_run.h"
 #include "listcore/progress_screen.h"
 #include "listcore/title_text.h"
@@ -53,6 +54,19 @@ std::string buildTitleText() {
     return listcore::decodeTitleText(CODES);
 }
 
+// --check: the areas read as a run reads them, findings printed, nothing
+// written. Ends the program.
+[[noreturn]] void checkBoard(VelsoRun& state) {
+    listcore::readHeaderThrough(state.head.headerFile);
+    const std::int16_t areaCount = velso::toAreaCount(state.head.areaCountText);
+    for (int i = 1; i <= areaCount; ++i) {
+        velso::readAreaLines(state.config, state.list.area);
+        listcore::checkCurrentArea(state.list, i);
+    }
+    dos::closeFile(state.config);
+    dos::endProgram(0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -61,6 +75,7 @@ int main(int argc, char** argv) {
     dos::openForReading(run.config, "VELSO.CFG");
     run.head = velso::readVelsoHead(run.config);
     run.list.bbsName = run.head.bbsName;
+    if (run.list.options.check) checkBoard(run);
     dos::createForWriting(run.list.listFile, run.head.listFile, dos::WriteTarget::replaceOnClose);
     dos::TextFile header;
     dos::openForReading(header, run.head.headerFile);
