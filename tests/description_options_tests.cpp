@@ -126,11 +126,11 @@ TEST(LooseDescriptions, ListsEveryDialectAndLeavesTheExactListAsItWas) {
 TEST(LooseDescriptions, VeldaReadsTheAreasLooselyToo) {
     VeldaBoard board;
     board.config({{"Uploads", "C:\\FILES\\UPLOAD\\FILES.BBS", "C:\\FILES\\UPLOAD", 10}});
-    board.file("FILES/UPLOAD/FILES.BBS", "pkzip.exe  202,574  1993-02-01  02:04\r\n  | Archiver\r\n  | fast\r\n");
-    board.datedFile("FILES/UPLOAD/PKZIP.EXE", "", 1993, 2, 1);
+    board.file("FILES/UPLOAD/FILES.BBS", "packer.exe  202,574  1993-02-01  02:04\r\n  | Archiver\r\n  | fast\r\n");
+    board.datedFile("FILES/UPLOAD/PACKER.EXE", "", 1993, 2, 1);
     ASSERT_EQ(board.run({"--descriptions=loose"}).exitCode, 0);
     EXPECT_EQ(board.list(), "Harbour Light\r\n" + banner("Harbour Light BBS", "Uploads") +
-                                list_tests::fileLine(VELDA_FORMAT, "PKZIP.EXE", "0", " Feb  1 1993", "Archiver") +
+                                list_tests::fileLine(VELDA_FORMAT, "PACKER.EXE", "0", " Feb  1 1993", "Archiver") +
                                 VELDA_MORE + "fast\r\n" + list_tests::summary(VELDA_FORMAT, "1", "0") +
                                 list_tests::closingLines(VELDA_FORMAT, "1", "0"));
 }
