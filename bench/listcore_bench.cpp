@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -89,7 +90,7 @@ std::string looseDialectPath(const bench::BenchArea& source) {
 // area's own file, 1 rewritten in the loose dialect).
 void BM_LoadDescriptions(benchmark::State& state) {
     const bench::BenchArea& source = bench::benchArea(AREA_FILES, static_cast<std::size_t>(state.range(0)));
-    const std::string path = state.range(2) != 0 ? looseDialectPath(source) : source.dosDirectory + "\\FILES.BBS";
+    const std::string path = state.range(2) != 0 ? looseDialectPath(source) : source.hostDirectory + "/FILES.BBS";
     const listcore::DescriptionReading reading = readingOf(state.range(1));
     listcore::DescriptionIndex index;
     for (auto _ : state) {
@@ -98,6 +99,7 @@ void BM_LoadDescriptions(benchmark::State& state) {
         listcore::releaseDescriptions(index);
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * source.descriptionLines.size()));
+    state.counters["file_KiB"] = static_cast<double>(std::filesystem::file_size(path)) / 1024;
 }
 BENCHMARK(BM_LoadDescriptions)
     ->ArgNames({"lines", "loose", "dialect"})

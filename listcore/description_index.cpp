@@ -21,11 +21,14 @@ std::string_view lineText(const DescriptionIndex& index, std::uint32_t line) { r
 
 std::string_view looseName(const DescriptionIndex& index, std::uint32_t line) {
     const DescriptionIndex::NameSpan span = index.nameSpans[line];
-    return std::string_view(index.names).substr(span.start, span.length);
+    return {index.names.data() + span.start, span.length};
 }
 
+// Without substr, whose range check keeps it from being inlined in the
+// lookup's loops.
 bool startsWith(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() && text.substr(0, prefix.size()) == prefix;
+    return text.size() >= prefix.size() &&
+           (prefix.empty() || std::memcmp(text.data(), prefix.data(), prefix.size()) == 0);
 }
 
 unsigned char foldedByte(char c) { return static_cast<unsigned char>(dos::detail::upperAscii(c)); }
@@ -42,17 +45,19 @@ int compareFolded(std::string_view a, std::string_view b) {
     return a.size() < b.size() ? -1 : 1;
 }
 
-bool continuesRun(const DescriptionIndex& index, std::uint32_t line) {
-    if (index.reading == DescriptionReading::loose) return index.kinds[line] == LooseKind::continuation;
-    const std::string_view text = lineText(index, line);
-    return !text.empty() && text[0] == '+';
-}
-
 // The first line after entryLine that does not continue it.
 std::uint32_t continuationRunEnd(const DescriptionIndex& index, std::uint32_t entryLine) {
     const auto count = static_cast<std::uint32_t>(index.lines.size());
     std::uint32_t next = entryLine + 1;
-    while (next < count && continuesRun(index, next)) ++next;
+    if (index.reading == DescriptionReading::loose) {
+        while (next < count && index.kinds[next] == LooseKind::continuation) ++next;
+        return next;
+    }
+    while (next < count) {
+        const std::string_view text = lineText(index, next);
+        if (text.empty() || text[0] != '+') break;
+        ++next;
+    }
     return next;
 }
 
@@ -60,33 +65,63 @@ std::uint32_t continuationRunEnd(const DescriptionIndex& index, std::uint32_t en
 // so that building it costs at most that many passes over each line however
 // many bytes the lines share (comment lines, indented lines); a longer name is
 // found among the lines that share its first SORTED_PREFIX bytes.
-constexpr std::size_t SORTED_PREFIX = 16;
+constexpr std::size_t SORTED_PREFIX = sizeof(DescriptionIndex::SortKey) - 1;
 
-std::string_view sortedPrefix(std::string_view text) { return text.substr(0, SORTED_PREFIX); }
+std::string_view sortedPrefix(std::string_view text) { return {text.data(), std::min(text.size(), SORTED_PREFIX)}; }
 
-// Orders the line numbers in order by the first SORTED_PREFIX bytes of a text
-// of each line, as compareBytes orders texts (ASCII letters taken in upper
-// case when foldCase), equal prefixes in the order given. Most significant
-// byte first: one counting pass per byte position over each bucket of more
-// than SMALL_BUCKET lines, an insertion sort below that, so the work grows in
-// proportion to the lines. The prefix is copied beside the line number once,
-// so the passes never go back to the lines' own blocks; buckets wait on a
-// list of their own instead of the call stack.
-template <typename TextOf>
-void sortByText(std::vector<std::uint32_t>& order, TextOf textOf, bool foldCase,
-                std::vector<DescriptionIndex::SortItem>& items, std::vector<DescriptionIndex::SortItem>& scratch) {
-    using SortItem = DescriptionIndex::SortItem;
-    static_assert(sizeof(SortItem::prefix) == SORTED_PREFIX);
+constexpr std::size_t LENGTH_BYTE = SORTED_PREFIX;
+
+// A text's sort key: its first SORTED_PREFIX bytes (folded to upper case when
+// foldCase), zero-padded, then their count. Compared as bytes, a short prefix
+// comes before a longer text that goes on with zero bytes, as in compareBytes.
+DescriptionIndex::SortKey sortKeyOf(std::string_view text, bool foldCase) {
+    DescriptionIndex::SortKey key{};
+    const std::string_view prefix = sortedPrefix(text);
+    for (std::size_t b = 0; b < prefix.size(); ++b) {
+        key[b] = foldCase ? foldedByte(prefix[b]) : static_cast<unsigned char>(prefix[b]);
+    }
+    key[LENGTH_BYTE] = static_cast<unsigned char>(prefix.size());
+    return key;
+}
+
+int compareKeys(const DescriptionIndex::SortKey& a, const DescriptionIndex::SortKey& b) {
+    return std::memcmp(a.data(), b.data(), a.size());
+}
+
+// True when key's prefix starts with wanted's.
+bool keyStartsWith(const DescriptionIndex::SortKey& key, const DescriptionIndex::SortKey& wanted) {
+    const std::size_t length = wanted[LENGTH_BYTE];
+    return key[LENGTH_BYTE] >= length && std::memcmp(key.data(), wanted.data(), length) == 0;
+}
+
+// The range of byText whose keys start with wanted's:
+// with a name no longer than SORTED_PREFIX, its every line that starts with
+// the name; with a longer one, those that share its prefix.
+std::pair<std::vector<std::uint32_t>::const_iterator, std::vector<std::uint32_t>::const_iterator> keyRange(
+    const DescriptionIndex& index, const DescriptionIndex::SortKey& wanted) {
+    const auto first = std::partition_point(index.byText.begin(), index.byText.end(), [&](std::uint32_t line) {
+        return compareKeys(index.sortKeys[line], wanted) < 0;
+    });
+    const auto last = std::partition_point(
+        first, index.byText.end(), [&](std::uint32_t line) { return keyStartsWith(index.sortKeys[line], wanted); });
+    return {first, last};
+}
+
+// Orders the line numbers in order by their keys, equal keys in the order
+// given. Most significant byte first: one counting pass per byte position
+// over each bucket of more than SMALL_BUCKET lines, an insertion sort below
+// that, so the work grows in proportion to the lines. Only the keys are
+// read, never the lines' own blocks; buckets wait on a list of their own
+// instead of the call stack.
+void sortByKey(std::vector<std::uint32_t>& order, const std::vector<DescriptionIndex::SortKey>& keys,
+               std::vector<std::uint32_t>& scratch) {
+    using SortKey = DescriptionIndex::SortKey;
     constexpr std::size_t SMALL_BUCKET = 16;
     constexpr std::size_t DIGITS = 257;  // 0: the text has ended; 1 + byte otherwise
-    // Zero bytes pad a short prefix; its length puts it before a longer text
-    // that goes on with zero bytes, as compareBytes does.
-    const auto before = [](const SortItem& a, const SortItem& b) {
-        const int order = std::memcmp(a.prefix.data(), b.prefix.data(), SORTED_PREFIX);
-        return order != 0 ? order < 0 : a.length < b.length;
-    };
-    const auto digitAt = [](const SortItem& item, std::size_t depth) -> std::size_t {
-        return depth < item.length ? item.prefix[depth] + 1u : 0u;
+    const auto before = [&](std::uint32_t a, std::uint32_t b) { return compareKeys(keys[a], keys[b]) < 0; };
+    const auto digitAt = [&](std::uint32_t line, std::size_t depth) -> std::size_t {
+        const SortKey& key = keys[line];
+        return depth < key[LENGTH_BYTE] ? key[depth] + 1u : 0u;
     };
     struct Bucket {
         std::size_t from;
@@ -94,44 +129,40 @@ void sortByText(std::vector<std::uint32_t>& order, TextOf textOf, bool foldCase,
         std::size_t depth;
     };
 
-    items.resize(order.size());
     scratch.resize(order.size());
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        SortItem& item = items[i];
-        const std::string_view text = sortedPrefix(textOf(order[i]));
-        item.prefix.fill(0);
-        for (std::size_t b = 0; b < text.size(); ++b) {
-            item.prefix[b] = foldCase ? foldedByte(text[b]) : static_cast<unsigned char>(text[b]);
-        }
-        item.line = order[i];
-        item.length = static_cast<std::uint32_t>(text.size());
-    }
     std::vector<Bucket> pending;
-    if (items.size() > 1) pending.push_back({0, items.size(), 0});
+    if (order.size() > 1) pending.push_back({0, order.size(), 0});
     std::array<std::uint32_t, DIGITS> counts{};
     std::array<std::uint32_t, DIGITS> next{};
     while (!pending.empty()) {
-        const Bucket bucket = pending.back();
+        Bucket bucket = pending.back();
         pending.pop_back();
         const auto from = static_cast<std::ptrdiff_t>(bucket.from);
         const auto to = static_cast<std::ptrdiff_t>(bucket.to);
         if (bucket.to - bucket.from <= SMALL_BUCKET) {
             for (std::size_t i = bucket.from + 1; i < bucket.to; ++i) {
-                const SortItem item = items[i];
+                const std::uint32_t line = order[i];
                 std::size_t j = i;
-                for (; j > bucket.from && before(item, items[j - 1]); --j) items[j] = items[j - 1];
-                items[j] = item;
+                for (; j > bucket.from && before(line, order[j - 1]); --j) order[j] = order[j - 1];
+                order[j] = line;
             }
             continue;
         }
+        // Bytes the whole bucket shares need no pass each: one sweep finds
+        // how many there are (comment lines, indented lines share many).
+        const SortKey& firstKey = keys[order[bucket.from]];
+        std::size_t depth = std::min<std::size_t>(firstKey[LENGTH_BYTE], SORTED_PREFIX);
+        for (std::size_t i = bucket.from + 1; i < bucket.to && depth > bucket.depth; ++i) {
+            const SortKey& key = keys[order[i]];
+            std::size_t same = bucket.depth;
+            while (same < depth && same < key[LENGTH_BYTE] && key[same] == firstKey[same]) ++same;
+            depth = same;
+        }
+        bucket.depth = depth;
         counts.fill(0);
-        for (std::size_t i = bucket.from; i < bucket.to; ++i) ++counts[digitAt(items[i], bucket.depth)];
+        for (std::size_t i = bucket.from; i < bucket.to; ++i) ++counts[digitAt(order[i], bucket.depth)];
         const std::size_t size = bucket.to - bucket.from;
         if (counts[0] == size) continue;  // every prefix ends here: all equal, already in order
-        if (std::find(counts.begin(), counts.end(), size) != counts.end()) {  // one byte for all: nothing moves
-            pending.push_back({bucket.from, bucket.to, bucket.depth + 1});
-            continue;
-        }
         std::uint32_t start = 0;
         for (std::size_t digit = 0; digit < DIGITS; ++digit) {
             next[digit] = start;
@@ -141,19 +172,22 @@ void sortByText(std::vector<std::uint32_t>& order, TextOf textOf, bool foldCase,
             start += counts[digit];
         }
         for (std::size_t i = bucket.from; i < bucket.to; ++i) {
-            scratch[bucket.from + next[digitAt(items[i], bucket.depth)]++] = items[i];
+            scratch[bucket.from + next[digitAt(order[i], bucket.depth)]++] = order[i];
         }
-        std::copy(scratch.begin() + from, scratch.begin() + to, items.begin() + from);
+        std::copy(scratch.begin() + from, scratch.begin() + to, order.begin() + from);
     }
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = items[i].line;
-    // The copies are six times the size of the order itself: give them back.
-    std::vector<SortItem>().swap(items);
-    std::vector<SortItem>().swap(scratch);
 }
 
 void storeLine(DescriptionIndex& index, std::string_view text) {
     void* block = dos::allocateBlock(sizeof(DescriptionLine));
     index.lines.push_back(new (block) DescriptionLine(text));
+}
+
+// The key is made while the text is at hand: going back to every line's
+// block to make it would cost a second trip through all of them.
+void storeExactLine(DescriptionIndex& index, std::string_view text) {
+    storeLine(index, text);
+    index.sortKeys.push_back(sortKeyOf(index.lines.back()->view(), false));
 }
 
 void storeLooseLine(DescriptionIndex& index, std::string_view raw) {
@@ -164,16 +198,11 @@ void storeLooseLine(DescriptionIndex& index, std::string_view raw) {
     index.nameSpans.push_back(
         {static_cast<std::uint32_t>(index.names.size()), static_cast<std::uint32_t>(line.name.size())});
     index.names.append(line.name);
+    index.sortKeys.push_back(sortKeyOf(line.name, true));
 }
 
-void findLooseMatches(const DescriptionIndex& index, std::string_view name, std::vector<DescriptionMatch>& matches) {
-    const std::string_view key = sortedPrefix(name);
-    const auto first = std::partition_point(index.byText.begin(), index.byText.end(), [&](std::uint32_t line) {
-        return compareFolded(sortedPrefix(looseName(index, line)), key) < 0;
-    });
-    const auto last = std::partition_point(first, index.byText.end(), [&](std::uint32_t line) {
-        return compareFolded(sortedPrefix(looseName(index, line)), key) == 0;
-    });
+void findLooseMatches(DescriptionIndex& index, std::string_view name, std::vector<DescriptionMatch>& matches) {
+    const auto [first, last] = keyRange(index, sortKeyOf(name, true));
     // Equal prefixes are in file order, and continuation lines are never
     // entry lines, so no match lies inside another's run.
     for (auto it = first; it != last; ++it) {
@@ -187,7 +216,7 @@ void storeDescriptionLine(DescriptionIndex& index, std::string_view text) {
     if (index.reading == DescriptionReading::loose) {
         storeLooseLine(index, text);
     } else {
-        storeLine(index, text);
+        storeExactLine(index, text);
     }
 }
 
@@ -198,16 +227,12 @@ void buildDescriptionLookup(DescriptionIndex& index) {
         for (std::uint32_t line = 0; line < lineCount; ++line) {
             if (index.kinds[line] == LooseKind::entry) index.byText.push_back(line);
         }
-        sortByText(
-            index.byText, [&](std::uint32_t line) { return looseName(index, line); }, true, index.sortItems,
-            index.sortScratch);
+        sortByKey(index.byText, index.sortKeys, index.sortScratch);
         return;
     }
     index.byText.resize(lineCount);
     std::iota(index.byText.begin(), index.byText.end(), 0u);
-    sortByText(
-        index.byText, [&](std::uint32_t line) { return lineText(index, line); }, false, index.sortItems,
-        index.sortScratch);
+    sortByKey(index.byText, index.sortKeys, index.sortScratch);
 }
 
 void loadDescriptions(DescriptionIndex& index, std::string_view path, DescriptionReading reading) {
@@ -233,6 +258,7 @@ void releaseDescriptions(DescriptionIndex& index) {
     index.kinds.clear();
     index.nameSpans.clear();
     index.names.clear();
+    index.sortKeys.clear();
 }
 
 void findDescriptionMatches(DescriptionIndex& index, std::string_view name, std::vector<DescriptionMatch>& matches) {
@@ -241,21 +267,15 @@ void findDescriptionMatches(DescriptionIndex& index, std::string_view name, std:
         findLooseMatches(index, name, matches);
         return;
     }
-    // Lines whose sorted prefix starts with the name's own follow one
-    // another, beginning with the first one not smaller than it; those that
-    // start with the whole name are among them.
-    const std::string_view key = sortedPrefix(name);
-    const auto first = std::partition_point(index.byText.begin(), index.byText.end(), [&](std::uint32_t line) {
-        return dos::compareBytes(sortedPrefix(lineText(index, line)), key) < 0;
-    });
-    const auto last = std::partition_point(first, index.byText.end(), [&](std::uint32_t line) {
-        return startsWith(sortedPrefix(lineText(index, line)), key);
-    });
+    const auto [first, last] = keyRange(index, sortKeyOf(name, false));
     if (first == last) return;
-
-    index.candidates.clear();
-    for (auto it = first; it != last; ++it) {
-        if (startsWith(lineText(index, *it), name)) index.candidates.push_back(*it);
+    if (name.size() <= SORTED_PREFIX) {
+        index.candidates.assign(first, last);
+    } else {
+        index.candidates.clear();
+        for (auto it = first; it != last; ++it) {
+            if (startsWith(lineText(index, *it), name)) index.candidates.push_back(*it);
+        }
     }
     std::sort(index.candidates.begin(), index.candidates.end());
     std::uint32_t resume = 0;  // lines before it were written as someone's continuation

@@ -58,19 +58,18 @@ struct DescriptionIndex {
     // ordered by name; the entries of one name form a range. Equal texts
     // keep file order.
     std::vector<std::uint32_t> byText;
-    // Working space of the sort that builds byText, given back once it is
-    // built, and of the loose reading of a line.
-    struct SortItem {
-        std::array<unsigned char, 16> prefix;  // the text's first bytes, zero-padded
-        std::uint32_t line;
-        std::uint32_t length;  // of the prefix
-    };
-    std::vector<SortItem> sortItems;
-    std::vector<SortItem> sortScratch;
+    // Each line's sort key, by line number: its first 23 bytes (exact), or
+    // its name's, ASCII letters in upper case (loose), zero-padded, and their
+    // count in the last byte. What byText is ordered by and what the lookup
+    // compares, so neither goes to the lines' own blocks.
+    using SortKey = std::array<unsigned char, 24>;
+    std::vector<SortKey> sortKeys;
+    // Working space of the sort that builds byText and of the loose reading
+    // of a line, kept between areas.
+    std::vector<std::uint32_t> sortScratch;
     std::string convertedLine;
     // Working space of one lookup, kept to avoid an allocation per file.
     std::vector<std::uint32_t> candidates;
-    std::string wantedName;
     std::vector<DescriptionMatch> matches;
 };
 

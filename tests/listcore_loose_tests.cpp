@@ -156,7 +156,7 @@ std::vector<std::string> looseLines(std::mt19937& random, int count) {
     const auto word = [&] {
         static const std::string alphabet = "aAbB.+|";
         std::string w;
-        const int length = 1 + pick(pick(4) == 0 ? 20 : 4);
+        const int length = 1 + pick(pick(4) == 0 ? 30 : 4);
         for (int i = 0; i < length; ++i) w += alphabet[static_cast<std::size_t>(pick(static_cast<int>(alphabet.size())))];
         return w;
     };
@@ -164,7 +164,9 @@ std::vector<std::string> looseLines(std::mt19937& random, int count) {
     static const std::vector<std::string> columns = {"", " 123", " 12-15-93", " 06:34 PM", "\t73,180 Bytes"};
     std::vector<std::string> lines;
     for (int i = 0; i < count; ++i) {
-        std::string line = prefixes[static_cast<std::size_t>(pick(pick(2) == 0 ? 1 : 6))] + word();
+        // Some names share more than the index's sorted prefix.
+        const std::string stem = pick(6) == 0 ? "Long_Shared_Name_Prefix_" : "";
+        std::string line = prefixes[static_cast<std::size_t>(pick(pick(2) == 0 ? 1 : 6))] + stem + word();
         line += columns[static_cast<std::size_t>(pick(5))];
         if (pick(3) != 0) line += " " + word();
         lines.push_back(pick(8) == 0 ? std::string() : line);
@@ -185,7 +187,7 @@ TEST(LooseLookup, IndexedLookupAgreesWithTheLinearReference) {
         for (const std::string& line : lines) listcore::storeDescriptionLine(index, line);
         listcore::buildDescriptionLookup(index);
         // Names: the first words of lines in other cases, and some words that are not there.
-        std::vector<std::string> names = {"A", "a.b", "AAAAAAAAAAAAAAAAAAAA", "+a"};
+        std::vector<std::string> names = {"A", "a.b", std::string(20, 'A'), std::string(25, 'a'), "+a"};
         for (const std::string& line : lines) {
             std::string name = line.substr(0, line.find_first_of(" \t"));
             for (char& c : name) c = static_cast<char>(random() % 2 ? std::toupper(c) : std::tolower(c));
