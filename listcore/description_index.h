@@ -53,10 +53,10 @@ struct DescriptionIndex {
     std::vector<LooseKind> kinds;
     std::vector<NameSpan> nameSpans;
     std::string names;
-    // Exact: every line number, ordered by the line's text; the lines that
-    // start with a given name form one range of it. Loose: the entry lines,
-    // ordered by name; the entries of one name form a range. Equal texts
-    // keep file order.
+    // Exact: every line number; loose: the entry lines. Ordered by their
+    // keys (below), equal keys in file order: the lines that start with a
+    // name (loose: whose name is it) form one range, within the range of its
+    // first 23 bytes for a longer name.
     std::vector<std::uint32_t> byText;
     // Each line's sort key, by line number: its first 23 bytes (exact), or
     // its name's, ASCII letters in upper case (loose), zero-padded, and their
