@@ -39,7 +39,7 @@ void copyHeaderLines(dos::TextFile& header, ListRun& run) {
     }
 }
 
-void prepareArea(const CurrentArea& area, [[maybe_unused]] const ListOptions& options, FileTable& files,
+void prepareArea(const CurrentArea& area, const ListOptions& options, FileTable& files,
                  DescriptionIndex& descriptions, const dos::ParallelFor* parallelFor) {
     if (parallelFor != nullptr) {
         scanDirectory(files, area.searchPattern, *parallelFor);
@@ -47,7 +47,7 @@ void prepareArea(const CurrentArea& area, [[maybe_unused]] const ListOptions& op
         scanDirectory(files, area.searchPattern);
     }
     sortFileTable(files);
-    loadDescriptions(descriptions, area.descriptionFile);
+    loadDescriptions(descriptions, area.descriptionFile, options.descriptions);
 }
 
 AreaTotals listCurrentArea(ListRun& run) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "listcore/area_pipeline.h"
+#include "listcore/board_check.h"
 #include "listcore/list_run.h"
 #include "listcore/progress_screen.h"
 #include "listcore/title_text.h"
@@ -96,6 +97,18 @@ void listAreas(VeldaRun& state) {
     });
 }
 
+// --check: the areas read as a run reads them, findings printed, nothing
+// written. Ends the program.
+[[noreturn]] void checkBoard(VeldaRun& state) {
+    listcore::readHeaderThrough(state.config.headerFile);
+    velda::readAreas(areaConfigPath(), velda::toLevel(state.config.levelText), state.areas);
+    for (std::size_t i = 0; i < state.areas.size(); ++i) {
+        prepareCurrentArea(state.list.area, *state.areas[i]);
+        listcore::checkCurrentArea(state.list, static_cast<std::int64_t>(i + 1));
+    }
+    dos::endProgram(0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -103,6 +116,7 @@ int main(int argc, char** argv) {
 
     run.config = velda::readVeldaConfig("VELDA.CFG");
     run.list.bbsName = run.config.bbsName;
+    if (run.list.options.check) checkBoard(run);
     dos::createForWriting(run.list.listFile, run.config.listFile, dos::WriteTarget::replaceOnClose);
     listcore::createExtraOutputs(run.list);
     dos::TextFile header;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "listcore/area_pipeline.h"
+#include "listcore/board_check.h"
 #include "listcore/list_run.h"
 #include "listcore/progress_screen.h"
 #include "listcore/title_text.h"
@@ -55,6 +56,19 @@ std::string buildTitleText() {
     return listcore::decodeTitleText(CODES);
 }
 
+// --check: the areas read as a run reads them, findings printed, nothing
+// written. Ends the program.
+[[noreturn]] void checkBoard(VelsoRun& state) {
+    listcore::readHeaderThrough(state.head.headerFile);
+    const std::int16_t areaCount = velso::toAreaCount(state.head.areaCountText);
+    for (int i = 1; i <= areaCount; ++i) {
+        velso::readAreaLines(state.config, state.list.area);
+        listcore::checkCurrentArea(state.list, i);
+    }
+    dos::closeFile(state.config);
+    dos::endProgram(0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -63,6 +77,7 @@ int main(int argc, char** argv) {
     dos::openForReading(run.config, "VELSO.CFG");
     run.head = velso::readVelsoHead(run.config);
     run.list.bbsName = run.head.bbsName;
+    if (run.list.options.check) checkBoard(run);
     dos::createForWriting(run.list.listFile, run.head.listFile, dos::WriteTarget::replaceOnClose);
     listcore::createExtraOutputs(run.list);
     dos::TextFile header;

@@ -236,6 +236,8 @@ void addBreakHook(BreakHook hook) { state.breakHooks.push_back(hook); }
 
 bool breakPending() { return detail::breakRequested.load(std::memory_order_relaxed); }
 
+void stopOnPendingBreak() { detail::actOnPendingBreak(); }
+
 namespace detail {
 
 bool exitInProgress() { return state.exiting; }

@@ -46,4 +46,8 @@ void addBreakHook(BreakHook hook);
 // True once SIGINT has arrived and not yet been acted upon.
 bool breakPending();
 
+// Acts on a pending Ctrl-Break as a console call would ("^C", exit 255); for
+// work that makes no console call, which would otherwise never notice it.
+void stopOnPendingBreak();
+
 }  // namespace dos

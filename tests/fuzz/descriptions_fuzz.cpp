@@ -1,7 +1,8 @@
-// Description file loader and lookup: any bytes as FILES.BBS load without
-// fault; for names taken from the input and from the file's own lines, the
-// indexed lookup finds exactly the matches of the plain pass over every line;
-// writing the descriptions works; releasing gives back every line's block.
+// Description file loader and lookup, in both readings: any bytes as
+// FILES.BBS load without fault; for names taken from the input and from the
+// file's own lines, the indexed lookup finds exactly the matches of the plain
+// pass over every line; writing the descriptions works; releasing gives back
+// every line's block.
 //
 // The input is a list of names, one a line, then a line holding only "%%",
 // then the file. Without that line the whole input is the file.
@@ -33,6 +34,20 @@ void addNamesFromLines(const listcore::DescriptionIndex& index, std::vector<std:
     }
 }
 
+// Each name again with its ASCII letters' case turned, for the loose
+// reading's matching in any case.
+void addOtherCase(std::vector<std::string>& names) {
+    const std::size_t count = names.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        std::string turned = names[i];
+        for (char& c : turned) {
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+            else if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        }
+        if (turned != names[i]) names.push_back(turned);
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -52,19 +67,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t blocksBefore = dos::heapStats().liveBlocks;
     static listcore::DescriptionIndex index;
     const int error = fuzz::runGuarded([&] {
-        listcore::loadDescriptions(index, "FILES.BBS");
+        listcore::loadDescriptions(index, "FILES.BBS", listcore::DescriptionReading::exact);
         addNamesFromLines(index, names);
+        addOtherCase(names);
         std::vector<listcore::DescriptionMatch> indexed;
         std::vector<listcore::DescriptionMatch> linear;
-        dos::TextFile list;
-        dos::createForWriting(list, "FILES.LST");
-        for (const std::string& name : names) {
-            listcore::findDescriptionMatches(index, name, indexed);
-            listcore::findDescriptionMatchesLinear(index, name, linear);
-            if (indexed != linear) std::abort();
-            listcore::writeDescription(list, index, name, CONTINUATION_INDENT);
+        for (const auto reading : {listcore::DescriptionReading::exact, listcore::DescriptionReading::loose}) {
+            listcore::loadDescriptions(index, "FILES.BBS", reading);
+            dos::TextFile list;
+            dos::createForWriting(list, "FILES.LST");
+            for (const std::string& name : names) {
+                listcore::findDescriptionMatches(index, name, indexed);
+                listcore::findDescriptionMatchesLinear(index, name, linear);
+                if (indexed != linear) std::abort();
+                listcore::writeDescription(list, index, name, CONTINUATION_INDENT);
+            }
+            dos::closeFile(list);
         }
-        dos::closeFile(list);
     });
     if (error != 0) std::abort();  // a readable file and a writable list never stop the run
     listcore::releaseDescriptions(index);

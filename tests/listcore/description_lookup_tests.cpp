@@ -98,7 +98,7 @@ TEST(LoadDescriptions, KeepsEveryLineUpToCtrlZAndReleasesThemAll) {
 
     const dos::HeapStats before = dos::heapStats();
     DescriptionIndex index;
-    listcore::loadDescriptions(index, dir / "FILES.BBS");
+    listcore::loadDescriptions(index, dir / "FILES.BBS", listcore::DescriptionReading::exact);
     EXPECT_EQ(index.lines.size(), static_cast<std::size_t>(lineCount + 2));
     EXPECT_EQ(dos::heapStats().liveBlocks, before.liveBlocks + lineCount + 2);
 
@@ -192,8 +192,24 @@ TEST(DescriptionLookup, AdversarialFilesAgreeWithTheLinearReference) {
         std::vector<std::string>(300, "A"),                        // every line matches "A"
         {"A", "+A", "+A", "", "+A", "A", "+", "+A", "A+", "A"},   // runs cut by empty lines
         {std::string(80, 'A'), std::string(79, 'A'), std::string(81, 'A')},
+        // Long names that share more than the sorted prefix; zero and FFh bytes.
+        {"Long_File_Name_10.tar.gz  ten", "Long_File_Name_1.tar.gz   one", "+Long_File_Name_1 c", "Long_File_Name_",
+         "Long_File_Name_1.tar.gz   again", std::string("A\0B", 3), std::string("A\0", 2), "A", "\xFF", "\xFF\xFF"},
     };
-    const std::vector<std::string> names = {"", "A", "+", "+A", "A+", "AA", std::string(80, 'A'), std::string(81, 'A')};
+    const std::vector<std::string> names = {"",
+                                            "A",
+                                            "+",
+                                            "+A",
+                                            "A+",
+                                            "AA",
+                                            std::string(80, 'A'),
+                                            std::string(81, 'A'),
+                                            "Long_File_Name_",
+                                            "Long_File_Name_1",
+                                            "Long_File_Name_1.tar.gz",
+                                            "Long_File_Name_10.tar.gz  ten",
+                                            std::string("A\0", 2),
+                                            "\xFF"};
     DescriptionIndex index;
     std::vector<DescriptionMatch> indexed;
     std::vector<DescriptionMatch> linear;

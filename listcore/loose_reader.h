@@ -1,0 +1,47 @@
+#pragma once
+// The loose reading of a description file: the dialects other BBS packages
+// and upload processors write. Names in any case, the description after the
+// name and its blanks, size, date and time columns skipped, continuation
+// lines marked by "+", by "|" or by indentation, UTF-8 text turned into
+// code page 437. Pure functions of one line; the index keeps their results.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace listcore {
+
+// What a line is in the loose reading.
+enum class LooseKind : std::uint8_t {
+    entry,         // starts with a name
+    continuation,  // "+" in column 1, "|" as the first non-blank, or indented text
+    other,         // empty or blanks only: ends a run of continuation lines
+};
+
+struct LooseLine {
+    LooseKind kind = LooseKind::other;
+    std::string_view name;  // entry: the first word, as written
+    std::string_view text;  // entry or continuation: the description text, at most 80 characters
+};
+
+inline constexpr std::size_t LOOSE_TEXT_CAPACITY = 80;
+
+// Splits one line (already in code page 437) into its kind, name and text.
+LooseLine readLooseLine(std::string_view line);
+
+// True for the words a description file puts between a name and its text:
+// sizes (11258, 73,180), "bytes", dates (12/15/2010, 12-15-93, 1993-07-01),
+// times (06:34, 6:34pm) and AM/PM.
+bool isSizeOrDateWord(std::string_view word);
+
+// True when text is well-formed UTF-8 (no overlong forms, no surrogates,
+// nothing past U+10FFFF).
+bool isValidUtf8(std::string_view text);
+
+// A line that is valid UTF-8 and holds a non-ASCII character, in code page
+// 437: each character that code page has becomes its byte, any other "?".
+// Any other line is returned unchanged. out holds a converted line.
+std::string_view utf8LineToCp437(std::string_view line, std::string& out);
+
+}  // namespace listcore
