@@ -35,6 +35,8 @@ constexpr std::string_view LIST_OPTIONS_HELP =
 constexpr std::string_view LIST_SHARED_ENVIRONMENT_HELP =
     "  DOS_SCREEN_DUMP  file to receive the final screen (4,000 bytes)\n"
     "  TZ               time zone of the file dates in the list\n"
+    "  DOS_HEAP_LIMIT   most bytes of file entries and description lines held at\n"
+    "                   once (then error 203); unset or 0: no bound\n"
     "  NO_COLOR         when set and not empty, the screen is drawn without colour\n"
     "  TERM             dumb or unset: no screen is drawn\n"
     "  LC_ALL, LC_CTYPE, LANG  the character set the screen is drawn in\n"
