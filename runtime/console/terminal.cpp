@@ -103,7 +103,9 @@ void querySize(int& columns, int& rows) {
 // The console screen as the cells of a frame, the cursor where the console
 // has it.
 FramePicture consolePicture() {
-    static std::vector<FrameCell> cells(CELL_COUNT);
+    // An array, not a vector: the exit hooks draw the last frame after
+    // function-local statics with destructors are gone.
+    static std::array<FrameCell, CELL_COUNT> cells;
     const ScreenCells& screen = screenCells();
     for (std::size_t i = 0; i < cells.size(); ++i) {
         cells[i].glyph = cp437CodePoint(screen[i].character);

@@ -238,9 +238,12 @@ SDL_Rect pictureIn(const SDL_Surface& surface) {
 
 // Nearest-neighbour scaling straight into a 32-bit surface; rows that repeat
 // a source row are copied.
+// Kept between frames; at namespace scope so that it outlives the exit hooks,
+// which may still draw.
+std::vector<int> sourceColumn;
+
 void drawScaled32(SDL_Surface& surface, const SDL_Rect& picture, const std::uint8_t* pixels,
                   const std::uint32_t* colours) {
-    static std::vector<int> sourceColumn;
     sourceColumn.resize(static_cast<std::size_t>(picture.w));
     for (int x = 0; x < picture.w; ++x) sourceColumn[static_cast<std::size_t>(x)] = x * VGA_WIDTH_PX / picture.w;
     int previousSourceRow = -1;
