@@ -333,6 +333,10 @@ std::string_view describedName(const DescriptionIndex& index, std::uint32_t line
 
 void collectDescription(DescriptionIndex& index, std::string_view name, std::vector<DescriptionText>& lines) {
     lines.clear();
+    appendDescription(index, name, lines);
+}
+
+void appendDescription(DescriptionIndex& index, std::string_view name, std::vector<DescriptionText>& lines) {
     findDescriptionMatches(index, name, index.matches);
     for (const DescriptionMatch& match : index.matches) {
         const MatchText first = matchText(index, match);
@@ -343,7 +347,7 @@ void collectDescription(DescriptionIndex& index, std::string_view name, std::vec
     }
 }
 
-void writeDescriptionLines(ListText& list, const std::vector<DescriptionText>& lines, int continuationIndent) {
+void writeDescriptionLines(ListText& list, std::span<const DescriptionText> lines, int continuationIndent) {
     if (lines.empty()) {
         writeText(list, NO_DESCRIPTION);
         writeEndOfLine(list);

@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -129,10 +130,12 @@ std::string_view describedName(const DescriptionIndex& index, std::uint32_t line
 // Puts the description lines of name into lines, in the order the list
 // writes them; none when nothing matches.
 void collectDescription(DescriptionIndex& index, std::string_view name, std::vector<DescriptionText>& lines);
+// The same lines, added after those already in lines.
+void appendDescription(DescriptionIndex& index, std::string_view name, std::vector<DescriptionText>& lines);
 
 // Writes collected lines to list, each ended by its line end, continuation
 // texts after continuationIndent spaces; NO_DESCRIPTION when there are none.
-void writeDescriptionLines(ListText& list, const std::vector<DescriptionText>& lines, int continuationIndent);
+void writeDescriptionLines(ListText& list, std::span<const DescriptionText> lines, int continuationIndent);
 
 // Collects name's description and writes it as writeDescriptionLines does.
 void writeDescription(dos::TextFile& list, DescriptionIndex& index, std::string_view name, int continuationIndent);
