@@ -231,10 +231,28 @@ void linkUnnamed(TextFile& file, std::source_location where) {
 
 // --- Writing ------------------------------------------------------------------
 
+// A file that is synced when closed has its writeback started every
+// WRITEBACK_STEP bytes, so that the disk works while the rest is made and
+// the sync at the end waits for the last step only.
+constexpr std::uint64_t WRITEBACK_STEP = 8u << 20;
+
+void writeOut(TextFile& file, const char* bytes, std::size_t count, std::source_location where) {
+    detail::writeAllOrFail(file.name, file.handle, bytes, count, where);
+    file.bytesWritten += count;
+    const bool syncedAtClose = file.unnamed || !file.tempPath.empty();
+    if (syncedAtClose && file.bytesWritten - file.writebackFrom >= WRITEBACK_STEP) {
+        // Only a head start: the sync at close reports any failure.
+        hostCalls().syncFileRange(file.handle, static_cast<long long>(file.writebackFrom),
+                                  static_cast<long long>(file.bytesWritten - file.writebackFrom),
+                                  SYNC_FILE_RANGE_WRITE);
+        file.writebackFrom = file.bytesWritten;
+    }
+}
+
 void flushBuffer(TextFile& file, std::source_location where) {
     const std::size_t waiting = file.position;
     file.position = 0;
-    detail::writeAllOrFail(file.name, file.handle, file.buffer.data(), waiting, where);
+    writeOut(file, file.buffer.data(), waiting, where);
 }
 
 void put(TextFile& file, std::string_view bytes, std::source_location where) {
@@ -243,7 +261,7 @@ void put(TextFile& file, std::string_view bytes, std::source_location where) {
     if (bytes.size() > file.buffer.size() - file.position) {
         flushBuffer(file, where);
         if (bytes.size() >= file.buffer.size()) {
-            detail::writeAllOrFail(file.name, file.handle, bytes.data(), bytes.size(), where);
+            writeOut(file, bytes.data(), bytes.size(), where);
             return;
         }
     }
@@ -297,6 +315,8 @@ void resetState(TextFile& file, std::string_view dosPath) {
     file.unnamed = false;
     file.bytesRead = 0;
     file.linesRead = 0;
+    file.bytesWritten = 0;
+    file.writebackFrom = 0;
     file.buffer.resize(BUFFER_BYTES);
     file.position = 0;
     file.filled = 0;

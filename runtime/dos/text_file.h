@@ -47,6 +47,8 @@ struct TextFile {
                              // kept open after closeFileKeepingTarget until committed
     std::uint64_t bytesRead = 0;  // reading: bytes and line ends so far, for the input bound
     std::uint64_t linesRead = 0;
+    std::uint64_t bytesWritten = 0;    // writing: bytes handed to the host so far
+    std::uint64_t writebackFrom = 0;   // replaceOnClose: the first byte whose writeback is not started
     std::vector<char> buffer;
     std::size_t position = 0;  // next byte to read, or bytes waiting to be written
     std::size_t filled = 0;    // bytes in the buffer when reading
