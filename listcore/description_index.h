@@ -14,6 +14,7 @@
 // marker.
 
 #include <array>
+#include <memory>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -31,7 +32,7 @@ namespace listcore {
 inline constexpr std::size_t DESCRIPTION_LINE_CAPACITY = 80;
 inline constexpr std::size_t DESCRIPTION_COLUMN = 14;
 
-// One stored line, cut to 80 characters; one heap block each.
+// One stored line, cut to 80 characters; each counts as one heap block.
 using DescriptionLine = dos::BoundedString<DESCRIPTION_LINE_CAPACITY>;
 
 // An entry line that matched, and the end (exclusive) of its continuation
@@ -56,6 +57,10 @@ struct DescriptionIndex {
     DescriptionReading reading = DescriptionReading::exact;
     // File order. Exact: the lines as read; loose: each line's text.
     std::vector<DescriptionLine*> lines;
+    // Where the lines are kept: a few thousand to a host allocation, so that
+    // workers loading areas side by side do not queue for the host's heap
+    // once per line. Each line is still counted as a heap block of its own.
+    std::vector<std::unique_ptr<DescriptionLine[]>> lineStore;
     // Loose only, one per line: its kind, and for an entry line the span of
     // its name, as written, in names.
     struct NameSpan {
