@@ -124,10 +124,9 @@ void uncountCarvedBlocks(std::size_t count, std::size_t size) {
 void prepareHeapForThreads(int threads) {
 #if defined(__GLIBC__)
     // glibc gives each thread a pool of its own, up to eight per processor;
-    // each keeps the most it ever held. Shared pools hold far less; with
-    // sixteen workers loading description lines, fewer than eight leave them
-    // waiting on the pools' locks (a third longer at four).
-    constexpr int MAX_POOLS = 8;
+    // each keeps the most it ever held. A few shared pools cost the list
+    // pipeline no time measurably and hold far less.
+    constexpr int MAX_POOLS = 4;
     mallopt(M_ARENA_MAX, threads < MAX_POOLS ? (threads < 1 ? 1 : threads) : MAX_POOLS);
 #else
     (void)threads;
