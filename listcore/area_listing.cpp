@@ -110,8 +110,8 @@ void prepareFileLines(const ListProgram& program, const FileTable& files, Descri
     pieces.pieces = &lines.text;
     std::vector<DescriptionText>& found = keepDescriptions ? lines.texts : descriptions.texts;
     const auto used = [&] {
-        return lines.text.bytes.size() + lines.text.lengths.size() + lines.texts.size() * sizeof(DescriptionText) +
-               lines.ready.size() * sizeof(FileLines::Ready);
+        return lines.text.bytes.capacity() + lines.text.lengths.capacity() * sizeof(std::uint16_t) +
+               lines.texts.capacity() * sizeof(DescriptionText) + lines.ready.capacity() * sizeof(FileLines::Ready);
     };
     for (int i = 0; i < files.count && used() < FILE_LINES_BUDGET; ++i) {
         lines.ready.push_back({static_cast<std::uint32_t>(lines.texts.size()),

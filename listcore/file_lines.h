@@ -16,8 +16,8 @@ namespace listcore {
 // The part of writing an area that can be done ahead, while it is
 // prepared: each file's description looked up and, when the list's text is
 // all that is written of it, the file's lines of the list formatted. Done
-// for the files in table order until FILE_LINES_BUDGET bytes are used; the
-// writer does the rest itself.
+// for the files in table order until FILE_LINES_BUDGET bytes are taken;
+// the writer does the rest itself.
 struct FileLines {
     struct Ready {
         std::uint32_t firstText;   // its description lines start here in texts
@@ -32,7 +32,9 @@ struct FileLines {
     bool formatted = false;
 };
 
-inline constexpr std::size_t FILE_LINES_BUDGET = 4u << 20;
+// Enough for an area of 4,096 files with a few description lines each; an
+// area held ahead of the writer costs at most this much more.
+inline constexpr std::size_t FILE_LINES_BUDGET = 1u << 20;
 
 // Makes lines ready for the files of the table: their descriptions looked up
 // (kept when keepDescriptions, for the outputs that show them) and, when
