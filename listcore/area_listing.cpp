@@ -101,7 +101,7 @@ void writeAreaSummary(ListText& out, std::string_view titleText, std::int64_t sh
 }
 
 void prepareFileLines(const ListProgram& program, const FileTable& files, DescriptionIndex& descriptions,
-                      bool format, bool keepDescriptions, FileLines& lines) {
+                      bool format, bool keepDescriptions, FileLines& lines, std::size_t budget) {
     releaseFileLines(lines);
     // Unformatted lines are written from their descriptions.
     keepDescriptions = keepDescriptions || !format;
@@ -113,7 +113,7 @@ void prepareFileLines(const ListProgram& program, const FileTable& files, Descri
         return lines.text.bytes.capacity() + lines.text.lengths.capacity() * sizeof(std::uint16_t) +
                lines.texts.capacity() * sizeof(DescriptionText) + lines.ready.capacity() * sizeof(FileLines::Ready);
     };
-    for (int i = 0; i < files.count && used() < FILE_LINES_BUDGET; ++i) {
+    for (int i = 0; i < files.count && used() < budget; ++i) {
         lines.ready.push_back({static_cast<std::uint32_t>(lines.texts.size()),
                                static_cast<std::uint32_t>(lines.text.bytes.size()),
                                static_cast<std::uint32_t>(lines.text.lengths.size())});

@@ -38,9 +38,11 @@ inline constexpr std::size_t FILE_LINES_BUDGET = 1u << 20;
 
 // Makes lines ready for the files of the table: their descriptions looked up
 // (kept when keepDescriptions, for the outputs that show them) and, when
-// format, their lines of the list formatted as program writes them.
+// format, their lines of the list formatted as program writes them; files
+// after the first budget bytes are left to the writer.
 void prepareFileLines(const ListProgram& program, const FileTable& files, DescriptionIndex& descriptions,
-                      bool format, bool keepDescriptions, FileLines& lines);
+                      bool format, bool keepDescriptions, FileLines& lines,
+                      std::size_t budget = FILE_LINES_BUDGET);
 
 // Empties lines and gives their memory back.
 void releaseFileLines(FileLines& lines);
