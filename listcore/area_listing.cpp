@@ -16,6 +16,9 @@ constexpr int BANNER_FIELD = 40;
 constexpr int NAME_COLUMNS = 13;
 constexpr std::size_t BANNER_INSIDE = 70;
 constexpr int ENTRY_PREFETCH = 8;
+// The bytes a description text can take made ahead: its line (an indent,
+// 80 characters, CR LF) and its pieces, or its view when it is kept.
+constexpr std::size_t MOST_BYTES_PER_TEXT = 128;
 
 void writeFrameLine(ListText& out, char left, char right) {
     writeText(out, frame::edgeLine(left, BANNER_INSIDE, right));
@@ -123,6 +126,13 @@ void prepareFileLines(const ListProgram& program, const FileTable& files, Descri
         const std::size_t first = keepDescriptions ? found.size() : 0;
         if (!keepDescriptions) found.clear();
         appendDescription(descriptions, name, found);
+        // A name that matches very many lines is left to the writer, which
+        // writes them as it goes.
+        if ((found.size() - first) * MOST_BYTES_PER_TEXT > budget - std::min(budget, used())) {
+            found.resize(first);
+            lines.ready.pop_back();
+            break;
+        }
         if (!format) continue;
         const ListedFile file{.name = name,
                               .size = entry.size,
