@@ -15,6 +15,10 @@ constexpr std::array<std::string_view, 12> MONTH_NAMES = {"Jan", "Feb", "Mar", "
 constexpr int BANNER_FIELD = 40;
 constexpr int NAME_COLUMNS = 13;
 constexpr std::size_t BANNER_INSIDE = 70;
+constexpr int ENTRY_PREFETCH = 8;
+// The bytes a description text can take made ahead: its line (an indent,
+// 80 characters, CR LF) and its pieces, or its view when it is kept.
+constexpr std::size_t MOST_BYTES_PER_TEXT = 128;
 
 void writeFrameLine(ListText& out, char left, char right) {
     writeText(out, frame::edgeLine(left, BANNER_INSIDE, right));
@@ -82,7 +86,7 @@ void writeFileLine(ListText& out, const ListProgram& program, const ListedFile& 
     writeChar(out, ' ');
     writeInteger(out, date.year);
     writeSpaces(out, 2);
-    writeDescriptionLines(out, *file.description, program.continuationIndent);
+    writeDescriptionLines(out, file.description, program.continuationIndent);
 }
 
 void writeAreaSummary(ListText& out, std::string_view titleText, std::int64_t shownCount, std::uint64_t listedBytes) {
@@ -99,6 +103,50 @@ void writeAreaSummary(ListText& out, std::string_view titleText, std::int64_t sh
     writeEndOfLine(out);
 }
 
+void prepareFileLines(const ListProgram& program, const FileTable& files, DescriptionIndex& descriptions,
+                      bool format, bool keepDescriptions, FileLines& lines, std::size_t budget) {
+    releaseFileLines(lines);
+    // Unformatted lines are written from their descriptions.
+    keepDescriptions = keepDescriptions || !format;
+    lines.formatted = format;
+    ListText pieces;
+    pieces.pieces = &lines.text;
+    std::vector<DescriptionText>& found = keepDescriptions ? lines.texts : descriptions.texts;
+    const auto used = [&] {
+        return lines.text.bytes.capacity() + lines.text.lengths.capacity() * sizeof(std::uint16_t) +
+               lines.texts.capacity() * sizeof(DescriptionText) + lines.ready.capacity() * sizeof(FileLines::Ready);
+    };
+    for (int i = 0; i < files.count && used() < budget; ++i) {
+        lines.ready.push_back({static_cast<std::uint32_t>(lines.texts.size()),
+                               static_cast<std::uint32_t>(lines.text.bytes.size()),
+                               static_cast<std::uint32_t>(lines.text.lengths.size())});
+        const FileEntry& entry = *files.entries[static_cast<std::size_t>(i)];
+        const std::string_view name = entryName(entry);
+        if (isDescriptionFileName(name)) continue;
+        const std::size_t first = keepDescriptions ? found.size() : 0;
+        if (!keepDescriptions) found.clear();
+        appendDescription(descriptions, name, found);
+        // A name that matches very many lines is left to the writer, which
+        // writes them as it goes.
+        if ((found.size() - first) * MOST_BYTES_PER_TEXT > budget - std::min(budget, used())) {
+            found.resize(first);
+            lines.ready.pop_back();
+            break;
+        }
+        if (!format) continue;
+        const ListedFile file{.name = name,
+                              .size = entry.size,
+                              .dateTime = entry.dateTime,
+                              .description = std::span<const DescriptionText>(found).subspan(first)};
+        writeFileLine(pieces, program, file);
+    }
+    lines.ready.push_back({static_cast<std::uint32_t>(lines.texts.size()),
+                           static_cast<std::uint32_t>(lines.text.bytes.size()),
+                           static_cast<std::uint32_t>(lines.text.lengths.size())});
+}
+
+void releaseFileLines(FileLines& lines) { lines = FileLines{}; }
+
 AreaTotals writeAreaListing(ListRun& run) {
     ListText& list = mainListText(run);
     writeAreaBanner(list, run.bbsName, run.area.name);
@@ -109,15 +157,37 @@ AreaTotals writeAreaListing(ListRun& run) {
         endAreaOutputs(run);
         return totals;
     }
+    const FileLines& lines = run.fileLines;
+    const int readyFiles = lines.ready.empty() ? 0 : static_cast<int>(lines.ready.size()) - 1;
+    const std::span<const DescriptionText> readyTexts(lines.texts);
     std::int64_t listedFiles = 0;
     for (int i = 0; i < run.files.count; ++i) {
+        // Each entry is a block of its own: asked for ahead, it is in the
+        // cache when its turn comes.
+        if (i + ENTRY_PREFETCH < run.files.count) {
+            __builtin_prefetch(run.files.entries[static_cast<std::size_t>(i + ENTRY_PREFETCH)]);
+        }
         const FileEntry& entry = *run.files.entries[static_cast<std::size_t>(i)];
         const std::string_view name = entryName(entry);
         if (isDescriptionFileName(name)) continue;
-        collectDescription(run.descriptions, name, run.descriptions.texts);
-        const ListedFile file{
-            .name = name, .size = entry.size, .dateTime = entry.dateTime, .description = &run.descriptions.texts};
-        writeFileLine(list, *run.program, file);
+        ListedFile file{.name = name, .size = entry.size, .dateTime = entry.dateTime, .description = {}};
+        if (i < readyFiles) {
+            const FileLines::Ready& ready = lines.ready[static_cast<std::size_t>(i)];
+            const FileLines::Ready& next = lines.ready[static_cast<std::size_t>(i) + 1];
+            file.description = readyTexts.subspan(ready.firstText, next.firstText - ready.firstText);
+        }
+        if (i < readyFiles && lines.formatted) {
+            const FileLines::Ready& ready = lines.ready[static_cast<std::size_t>(i)];
+            const FileLines::Ready& next = lines.ready[static_cast<std::size_t>(i) + 1];
+            dos::writePieces(*list.list, lines.text, ready.firstByte, next.firstByte, ready.firstPiece,
+                             next.firstPiece);
+        } else {
+            if (i >= readyFiles) {
+                collectDescription(run.descriptions, name, run.descriptions.texts);
+                file.description = run.descriptions.texts;
+            }
+            writeFileLine(list, *run.program, file);
+        }
         addListedFile(run, file);
         totals.listedBytes += entry.size;
         ++listedFiles;

@@ -35,8 +35,9 @@ void writeFileLine(ListText& out, const ListProgram& program, const ListedFile& 
 // kilobytes of listedBytes, and two empty lines that end an area's block.
 void writeAreaSummary(ListText& out, std::string_view titleText, std::int64_t shownCount, std::uint64_t listedBytes);
 
-// Writes the block of run.area from the sorted file table and the loaded
-// descriptions, hands each listed file to the run's further outputs, keeps
+
+// Writes the block of run.area from the sorted file table, the loaded
+// descriptions and what of it run.fileLines holds ready, hands each listed file to the run's further outputs, keeps
 // the running totals on the screen current, and adds the area to the grand
 // totals.
 AreaTotals writeAreaListing(ListRun& run);

@@ -52,6 +52,7 @@ struct PreparedArea {
     CurrentArea area;
     FileTable files;
     DescriptionIndex descriptions;
+    FileLines fileLines;
     std::optional<dos::CapturedError> readFailure;  // its lines could not be read
     std::optional<dos::CapturedError> failure;      // scanning or loading it failed
     bool ready = false;                             // the worker is done with it
@@ -81,6 +82,7 @@ struct Pipeline {
 
     const int jobs;
     const ListOptions* options = nullptr;
+    const ListProgram* program = nullptr;
     std::vector<std::unique_ptr<PreparedArea>> slots;
     std::mutex mutex;
     std::condition_variable workChanged;  // an area to prepare, tasks to help with, or the end
@@ -161,6 +163,7 @@ void releaseArea(PreparedArea& prepared) {
     releaseFileTable(prepared.files);
     releaseDescriptions(prepared.descriptions);
     prepared.descriptions = DescriptionIndex{};
+    releaseFileLines(prepared.fileLines);
 }
 
 void prepare(Pipeline& pipeline, int number, PreparedArea& prepared) {
@@ -168,7 +171,8 @@ void prepare(Pipeline& pipeline, int number, PreparedArea& prepared) {
         parallelFor(pipeline, count, task);
     };
     try {
-        prepareArea(prepared.area, *pipeline.options, prepared.files, prepared.descriptions, &spread);
+        prepareArea(prepared.area, *pipeline.options, *pipeline.program, prepared.files, prepared.descriptions,
+                    prepared.fileLines, &spread);
     } catch (dos::CapturedError& error) {
         releaseArea(prepared);
         prepared.failure = std::move(error);
@@ -306,6 +310,7 @@ bool readAheadHolds(const Pipeline& pipeline, int number) {
 void listAreasInPipeline(ListRun& run, const AreaLoop& loop, int jobs) {
     Pipeline pipeline(jobs);
     pipeline.options = &run.options;
+    pipeline.program = run.program;
     dos::prepareHeapForThreads(jobs + 1);
     std::vector<std::thread> workers = startWorkers(pipeline, jobs);
     if (workers.empty()) {
@@ -344,9 +349,11 @@ void listAreasInPipeline(ListRun& run, const AreaLoop& loop, int jobs) {
         }
         std::swap(run.files, prepared.files);
         std::swap(run.descriptions, prepared.descriptions);
+        std::swap(run.fileLines, prepared.fileLines);
         const AreaTotals totals = writeAreaListing(run);
         std::swap(run.files, prepared.files);
         std::swap(run.descriptions, prepared.descriptions);
+        std::swap(run.fileLines, prepared.fileLines);
         handBack(pipeline, prepared);
         finishArea(loop, number, totals);
     }

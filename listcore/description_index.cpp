@@ -178,9 +178,15 @@ void sortByKey(std::vector<std::uint32_t>& order, const std::vector<DescriptionI
     }
 }
 
+constexpr std::size_t LINES_PER_STORE = 1024;
+
 void storeLine(DescriptionIndex& index, std::string_view text) {
-    void* block = dos::allocateBlock(sizeof(DescriptionLine));
-    index.lines.push_back(new (block) DescriptionLine(text));
+    dos::countCarvedBlock(sizeof(DescriptionLine));
+    const std::size_t used = index.lines.size() % LINES_PER_STORE;
+    if (used == 0) index.lineStore.push_back(std::make_unique_for_overwrite<DescriptionLine[]>(LINES_PER_STORE));
+    DescriptionLine& line = index.lineStore.back()[used];
+    line.assign(text);
+    index.lines.push_back(&line);
 }
 
 // The key is made while the text is at hand: going back to every line's
@@ -252,8 +258,9 @@ void loadDescriptions(DescriptionIndex& index, std::string_view path, Descriptio
 }
 
 void releaseDescriptions(DescriptionIndex& index) {
-    for (DescriptionLine* line : index.lines) dos::releaseBlock(line, sizeof(DescriptionLine));
+    dos::uncountCarvedBlocks(index.lines.size(), sizeof(DescriptionLine));
     index.lines.clear();
+    index.lineStore.clear();
     index.byText.clear();
     index.kinds.clear();
     index.nameSpans.clear();
@@ -333,6 +340,10 @@ std::string_view describedName(const DescriptionIndex& index, std::uint32_t line
 
 void collectDescription(DescriptionIndex& index, std::string_view name, std::vector<DescriptionText>& lines) {
     lines.clear();
+    appendDescription(index, name, lines);
+}
+
+void appendDescription(DescriptionIndex& index, std::string_view name, std::vector<DescriptionText>& lines) {
     findDescriptionMatches(index, name, index.matches);
     for (const DescriptionMatch& match : index.matches) {
         const MatchText first = matchText(index, match);
@@ -343,7 +354,7 @@ void collectDescription(DescriptionIndex& index, std::string_view name, std::vec
     }
 }
 
-void writeDescriptionLines(ListText& list, const std::vector<DescriptionText>& lines, int continuationIndent) {
+void writeDescriptionLines(ListText& list, std::span<const DescriptionText> lines, int continuationIndent) {
     if (lines.empty()) {
         writeText(list, NO_DESCRIPTION);
         writeEndOfLine(list);

@@ -14,7 +14,9 @@
 // marker.
 
 #include <array>
+#include <memory>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,7 +32,7 @@ namespace listcore {
 inline constexpr std::size_t DESCRIPTION_LINE_CAPACITY = 80;
 inline constexpr std::size_t DESCRIPTION_COLUMN = 14;
 
-// One stored line, cut to 80 characters; one heap block each.
+// One stored line, cut to 80 characters; each counts as one heap block.
 using DescriptionLine = dos::BoundedString<DESCRIPTION_LINE_CAPACITY>;
 
 // An entry line that matched, and the end (exclusive) of its continuation
@@ -55,6 +57,10 @@ struct DescriptionIndex {
     DescriptionReading reading = DescriptionReading::exact;
     // File order. Exact: the lines as read; loose: each line's text.
     std::vector<DescriptionLine*> lines;
+    // Where the lines are kept: a few thousand to a host allocation, so that
+    // workers loading areas side by side do not queue for the host's heap
+    // once per line. Each line is still counted as a heap block of its own.
+    std::vector<std::unique_ptr<DescriptionLine[]>> lineStore;
     // Loose only, one per line: its kind, and for an entry line the span of
     // its name, as written, in names.
     struct NameSpan {
@@ -129,10 +135,12 @@ std::string_view describedName(const DescriptionIndex& index, std::uint32_t line
 // Puts the description lines of name into lines, in the order the list
 // writes them; none when nothing matches.
 void collectDescription(DescriptionIndex& index, std::string_view name, std::vector<DescriptionText>& lines);
+// The same lines, added after those already in lines.
+void appendDescription(DescriptionIndex& index, std::string_view name, std::vector<DescriptionText>& lines);
 
 // Writes collected lines to list, each ended by its line end, continuation
 // texts after continuationIndent spaces; NO_DESCRIPTION when there are none.
-void writeDescriptionLines(ListText& list, const std::vector<DescriptionText>& lines, int continuationIndent);
+void writeDescriptionLines(ListText& list, std::span<const DescriptionText> lines, int continuationIndent);
 
 // Collects name's description and writes it as writeDescriptionLines does.
 void writeDescription(dos::TextFile& list, DescriptionIndex& index, std::string_view name, int continuationIndent);

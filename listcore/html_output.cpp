@@ -125,7 +125,7 @@ void appendHtmlFileRow(std::string& out, const ListedFile& file, bool firstFile)
     appendDecimal(out, toKilobytes(file.size));
     out += "k</td><td>";
     if (!appendIsoDate(out, file.dateTime)) appendListDate(out, file.dateTime);
-    if (file.description == nullptr || file.description->empty()) {
+    if (file.description.empty()) {
         out += "</td><td class=\"none\">";
         out += NO_DESCRIPTION;
         out += "</td></tr>\n";
@@ -133,7 +133,7 @@ void appendHtmlFileRow(std::string& out, const ListedFile& file, bool firstFile)
     }
     out += "</td><td><pre>";
     bool firstLine = true;
-    for (const DescriptionText& line : *file.description) {
+    for (const DescriptionText& line : file.description) {
         if (!firstLine) out += '\n';
         appendEscapedHtml(out, line.text);
         firstLine = false;

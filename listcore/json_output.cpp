@@ -61,12 +61,10 @@ void appendJsonFileEntry(std::string& out, const ListedFile& file, bool firstFil
     }
     out += ",\"description\":[";
     bool firstLine = true;
-    if (file.description != nullptr) {
-        for (const DescriptionText& line : *file.description) {
-            if (!firstLine) out += ',';
-            appendString(out, line.text);
-            firstLine = false;
-        }
+    for (const DescriptionText& line : file.description) {
+        if (!firstLine) out += ',';
+        appendString(out, line.text);
+        firstLine = false;
     }
     out += "]}";
 }

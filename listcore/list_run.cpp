@@ -39,8 +39,8 @@ void copyHeaderLines(dos::TextFile& header, ListRun& run) {
     }
 }
 
-void prepareArea(const CurrentArea& area, const ListOptions& options, FileTable& files,
-                 DescriptionIndex& descriptions, const dos::ParallelFor* parallelFor) {
+void prepareArea(const CurrentArea& area, const ListOptions& options, const ListProgram& program, FileTable& files,
+                 DescriptionIndex& descriptions, FileLines& fileLines, const dos::ParallelFor* parallelFor) {
     if (parallelFor != nullptr) {
         scanDirectory(files, area.searchPattern, *parallelFor);
     } else {
@@ -48,13 +48,21 @@ void prepareArea(const CurrentArea& area, const ListOptions& options, FileTable&
     }
     sortFileTable(files);
     loadDescriptions(descriptions, area.descriptionFile, options.descriptions);
+    // A UTF-8 copy is written from the same calls as the list, so its lines
+    // cannot be formatted ahead; JSON, HTML and the new files show the
+    // descriptions.
+    const bool format = options.utf8File.empty();
+    const bool keepDescriptions =
+        !options.jsonFile.empty() || !options.htmlFile.empty() || !options.newListFile.empty();
+    prepareFileLines(program, files, descriptions, format, keepDescriptions, fileLines);
 }
 
 AreaTotals listCurrentArea(ListRun& run) {
-    prepareArea(run.area, run.options, run.files, run.descriptions);
+    prepareArea(run.area, run.options, *run.program, run.files, run.descriptions, run.fileLines);
     const AreaTotals totals = writeAreaListing(run);
     releaseFileTable(run.files);
     releaseDescriptions(run.descriptions);
+    releaseFileLines(run.fileLines);
     return totals;
 }
 

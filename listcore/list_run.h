@@ -8,6 +8,7 @@
 
 #include "listcore/description_index.h"
 #include "listcore/extra_outputs.h"
+#include "listcore/file_lines.h"
 #include "listcore/file_table.h"
 #include "listcore/list_options.h"
 #include "listcore/list_program.h"
@@ -38,6 +39,7 @@ struct ListRun {
     CurrentArea area;
     FileTable files;
     DescriptionIndex descriptions;
+    FileLines fileLines;
     ExtraOutputs outputs;
     std::int64_t grandEntries = 0;   // entries found in the finished areas
     std::uint64_t grandBytes = 0;    // bytes listed in the finished areas
@@ -57,12 +59,12 @@ std::string joinDosPath(std::string_view directory, std::string_view name);
 // and the outputs that show the header.
 void copyHeaderLines(dos::TextFile& header, ListRun& run);
 
-// Scans area's directory into files, sorts them and loads its descriptions:
-// everything of an area that comes before writing it, and the one place the
+// Scans area's directory into files, sorts them, loads its descriptions and
+// looks up each file's: everything of an area that comes before writing it, and the one place the
 // description loader is called (options hold how descriptions are read).
 // With parallelFor the stats of the scan are spread through it.
-void prepareArea(const CurrentArea& area, const ListOptions& options, FileTable& files,
-                 DescriptionIndex& descriptions, const dos::ParallelFor* parallelFor = nullptr);
+void prepareArea(const CurrentArea& area, const ListOptions& options, const ListProgram& program, FileTable& files,
+                 DescriptionIndex& descriptions, FileLines& fileLines, const dos::ParallelFor* parallelFor = nullptr);
 
 // Scans, sorts, loads the descriptions of and writes the block of run.area,
 // then releases the area's files and lines again.

@@ -45,6 +45,10 @@ std::string toUtf8(std::string_view cp437) {
 }
 
 void writeText(ListText& out, std::string_view text, int width) {
+    if (out.pieces != nullptr) {
+        dos::writeText(*out.pieces, text, width);
+        return;
+    }
     dos::writeText(*out.list, text, width);
     if (out.utf8 != nullptr) writeUtf8(out, text, width);
 }
@@ -52,6 +56,10 @@ void writeText(ListText& out, std::string_view text, int width) {
 void writeChar(ListText& out, char c) { writeText(out, std::string_view(&c, 1)); }
 
 void writeInteger(ListText& out, std::int64_t value, int width) {
+    if (out.pieces != nullptr) {
+        dos::writeInteger(*out.pieces, value, width);
+        return;
+    }
     dos::writeInteger(*out.list, value, width);
     if (out.utf8 == nullptr) return;
     char digits[24];
@@ -60,11 +68,19 @@ void writeInteger(ListText& out, std::int64_t value, int width) {
 }
 
 void writeSpaces(ListText& out, int count) {
+    if (out.pieces != nullptr) {
+        dos::writeSpaces(*out.pieces, count);
+        return;
+    }
     dos::writeSpaces(*out.list, count);
     if (out.utf8 != nullptr) dos::writeSpaces(*out.utf8, count);
 }
 
 void writeEndOfLine(ListText& out) {
+    if (out.pieces != nullptr) {
+        dos::writeEndOfLine(*out.pieces);
+        return;
+    }
     dos::writeEndOfLine(*out.list);
     if (out.utf8 != nullptr) dos::writeText(*out.utf8, "\n");
 }

@@ -16,6 +16,9 @@ namespace listcore {
 struct ListText {
     dos::TextFile* list = nullptr;
     dos::TextFile* utf8 = nullptr;  // null when no copy is written
+    // When set, the list's text is made ready here instead, to be written
+    // to the list later; list and utf8 are not used.
+    dos::TextPieces* pieces = nullptr;
     std::string scratch;            // the text being converted, kept to avoid an allocation per call
 };
 

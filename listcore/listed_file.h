@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,7 +17,7 @@ struct ListedFile {
     std::string_view name;  // code page 437, as in the list
     std::uint64_t size = 0;  // bytes
     std::uint32_t dateTime = 0;  // packed DOS date-time, local time
-    const std::vector<DescriptionText>* description = nullptr;  // empty: none found
+    std::span<const DescriptionText> description;  // empty: none found
 };
 
 // The file's DOS date as "YYYY-MM-DD"; nothing when the stamp holds no real

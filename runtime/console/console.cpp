@@ -71,12 +71,36 @@ void putByte(std::uint8_t byte) {
     }
 }
 
+bool isControlByte(std::uint8_t byte) { return byte == '\r' || byte == '\n' || byte == '\b' || byte == '\a'; }
+
+// The glyphs of text that fit before the last column go straight into the
+// row's cells: they neither wrap nor scroll. Returns how many were stored.
+std::size_t putGlyphsWithinRow(std::string_view text) {
+    const auto room = static_cast<std::size_t>(SCREEN_COLUMNS - console.column);
+    const std::size_t count = std::min(room, text.size());
+    ScreenCell* const cells = &cellAt(console.column, console.row);
+    std::size_t stored = 0;
+    for (; stored < count; ++stored) {
+        const auto byte = static_cast<std::uint8_t>(text[stored]);
+        if (isControlByte(byte)) break;
+        cells[stored] = ScreenCell{byte, console.attribute};
+    }
+    console.column += static_cast<int>(stored);
+    return stored;
+}
+
 void putBytes(std::string_view text) {
-    for (const char c : text) putByte(static_cast<std::uint8_t>(c));
+    const std::size_t stored = putGlyphsWithinRow(text);
+    for (const char c : text.substr(stored)) putByte(static_cast<std::uint8_t>(c));
 }
 
 void putPadding(int count) {
-    for (int i = 0; i < count; ++i) putByte(' ');
+    static constexpr std::string_view SPACES = "                                                                                ";
+    while (count > 0) {
+        const std::string_view run = SPACES.substr(0, std::min(static_cast<std::size_t>(count), SPACES.size()));
+        putBytes(run);
+        count -= static_cast<int>(run.size());
+    }
 }
 
 // Every write starts here: a pending Ctrl-Break ends the program before the

@@ -169,6 +169,12 @@ void fillFromStat(const struct stat& info, DirEntryInfo& found) {
     found.size = static_cast<std::uint64_t>(info.st_size);
 }
 
+// fillFromStat without the date, which is packed with the batch's others.
+void fillFromStatButDate(const struct stat& info, DirEntryInfo& found) {
+    found.attribute = attributeOf(info);
+    found.size = static_cast<std::uint64_t>(info.st_size);
+}
+
 }  // namespace
 
 bool findFirst(DirSearch& search, std::string_view pattern, std::uint8_t attributeMask, DirEntryInfo& found) {
@@ -212,6 +218,7 @@ std::size_t findAll(std::string_view pattern, std::uint8_t attributeMask, std::s
     DirSearchState& state = *search.state;
     const int directoryHandle = dirfd(state.directory);
     std::vector<Candidate> batch;
+    std::vector<std::int64_t> times;  // the batch's modification times, packed in one call
     std::size_t taken = 0;
     bool directoryLeft = true;
     while (directoryLeft && taken < limit) {
@@ -230,6 +237,7 @@ std::size_t findAll(std::string_view pattern, std::uint8_t attributeMask, std::s
             ++count;
         }
         const std::size_t tasks = (count + STATS_PER_TASK - 1) / STATS_PER_TASK;
+        times.assign(count, 0);
         parallelFor(tasks, [&](std::size_t task) {
             const std::size_t end = std::min(count, (task + 1) * STATS_PER_TASK);
             for (std::size_t i = task * STATS_PER_TASK; i < end; ++i) {
@@ -237,12 +245,15 @@ std::size_t findAll(std::string_view pattern, std::uint8_t attributeMask, std::s
                 struct stat info {};
                 candidate.listed = hostCalls().fstatat(directoryHandle, candidate.hostName.c_str(), &info, 0) == 0 &&
                                    S_ISREG(info.st_mode);
-                if (candidate.listed) fillFromStat(info, candidate.found);
+                if (candidate.listed) fillFromStatButDate(info, candidate.found);
+                times[i] = static_cast<std::int64_t>(info.st_mtim.tv_sec);
             }
         });
+        packHostTimes(times);
         for (std::size_t i = 0; i < count && taken < limit; ++i) {
             Candidate& candidate = batch[i];
             if (!candidate.listed) continue;
+            candidate.found.dateTime = static_cast<std::uint32_t>(times[i]);
             candidate.found.name.swap(candidate.shown);
             take(candidate.found);
             ++taken;

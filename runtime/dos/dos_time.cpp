@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <ctime>
 #include <limits>
+#include <mutex>
 
 namespace dos {
 
@@ -38,6 +39,12 @@ std::uint32_t packHostTime(std::int64_t unixSeconds) {
     DateTime t{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
                local.tm_sec > 59 ? 59 : local.tm_sec};  // a leap second shows as :58
     return packDateTime(t);
+}
+
+void packHostTimes(std::span<std::int64_t> times) {
+    static std::mutex converting;
+    const std::lock_guard lock(converting);
+    for (std::int64_t& time : times) time = packHostTime(time);
 }
 
 std::int64_t currentHostTime() {

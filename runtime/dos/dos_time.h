@@ -3,6 +3,7 @@
 // high 16 bits the date (day, month, year - 1980).
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 namespace dos {
@@ -42,6 +43,10 @@ constexpr std::uint32_t packDateTime(const DateTime& t) {
 // Packs a host time stamp (seconds since 1970, UTC) as local time, honouring
 // TZ, clamped to the DOS range.
 std::uint32_t packHostTime(std::int64_t unixSeconds);
+// packHostTime of each of times, in place. The host serializes its time zone
+// conversions; threads that convert many at once queue for it once per call
+// here instead of once per time.
+void packHostTimes(std::span<std::int64_t> times);
 
 // A moment in local time with its offset from UTC, as the host clock and
 // TZ give it.

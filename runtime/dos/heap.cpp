@@ -108,6 +108,19 @@ void releaseBlock(void* block, std::size_t size) {
     uncountBlock(size);
 }
 
+void countCarvedBlock(std::size_t size, std::source_location where) {
+    if (!countBlock(size)) {
+        releaseReserve();
+        runtimeError(ERROR_HEAP_OVERFLOW, "out of memory allocating " + std::to_string(size) + " bytes", where);
+    }
+}
+
+void uncountCarvedBlocks(std::size_t count, std::size_t size) {
+    if (count == 0) return;
+    liveBlocks.fetch_sub(count, std::memory_order_relaxed);
+    liveBytes.fetch_sub(count * size, std::memory_order_relaxed);
+}
+
 void prepareHeapForThreads(int threads) {
 #if defined(__GLIBC__)
     // glibc gives each thread a pool of its own, up to eight per processor;

@@ -10,6 +10,13 @@ namespace dos {
 void* allocateBlock(std::size_t size, std::source_location where = std::source_location::current());
 void releaseBlock(void* block, std::size_t size);
 
+// For blocks a caller carves out of larger memory of its own: counts one
+// block of size bytes as allocateBlock does, failing as it would past the
+// limit, without taking memory from the host.
+void countCarvedBlock(std::size_t size, std::source_location where = std::source_location::current());
+// Counts count such blocks of size bytes each as released.
+void uncountCarvedBlocks(std::size_t count, std::size_t size);
+
 // Called before a program starts threads that allocate: the threads share a
 // few pools of the host allocator instead of holding one each, so that what
 // one thread frees another reuses and the memory in use stays bounded.

@@ -231,10 +231,28 @@ void linkUnnamed(TextFile& file, std::source_location where) {
 
 // --- Writing ------------------------------------------------------------------
 
+// A file that is synced when closed has its writeback started every
+// WRITEBACK_STEP bytes, so that the disk works while the rest is made and
+// the sync at the end waits for the last step only.
+constexpr std::uint64_t WRITEBACK_STEP = 8u << 20;
+
+void writeOut(TextFile& file, const char* bytes, std::size_t count, std::source_location where) {
+    detail::writeAllOrFail(file.name, file.handle, bytes, count, where);
+    file.bytesWritten += count;
+    const bool syncedAtClose = file.unnamed || !file.tempPath.empty();
+    if (syncedAtClose && file.bytesWritten - file.writebackFrom >= WRITEBACK_STEP) {
+        // Only a head start: the sync at close reports any failure.
+        hostCalls().syncFileRange(file.handle, static_cast<long long>(file.writebackFrom),
+                                  static_cast<long long>(file.bytesWritten - file.writebackFrom),
+                                  SYNC_FILE_RANGE_WRITE);
+        file.writebackFrom = file.bytesWritten;
+    }
+}
+
 void flushBuffer(TextFile& file, std::source_location where) {
     const std::size_t waiting = file.position;
     file.position = 0;
-    detail::writeAllOrFail(file.name, file.handle, file.buffer.data(), waiting, where);
+    writeOut(file, file.buffer.data(), waiting, where);
 }
 
 void put(TextFile& file, std::string_view bytes, std::source_location where) {
@@ -243,7 +261,7 @@ void put(TextFile& file, std::string_view bytes, std::source_location where) {
     if (bytes.size() > file.buffer.size() - file.position) {
         flushBuffer(file, where);
         if (bytes.size() >= file.buffer.size()) {
-            detail::writeAllOrFail(file.name, file.handle, bytes.data(), bytes.size(), where);
+            writeOut(file, bytes.data(), bytes.size(), where);
             return;
         }
     }
@@ -251,13 +269,16 @@ void put(TextFile& file, std::string_view bytes, std::source_location where) {
     file.position += bytes.size();
 }
 
+// Spaces go out in runs of at most this many.
+constexpr std::size_t SPACE_RUN = 64;
+
 void putSpaces(TextFile& file, std::size_t count, std::source_location where) {
-    static constexpr char SPACES[64] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+    static constexpr char SPACES[SPACE_RUN] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
                                         ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
                                         ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
                                         ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
     while (count != 0) {
-        const std::size_t n = std::min(count, sizeof SPACES);
+        const std::size_t n = std::min(count, SPACE_RUN);
         put(file, std::string_view(SPACES, n), where);
         count -= n;
     }
@@ -294,6 +315,8 @@ void resetState(TextFile& file, std::string_view dosPath) {
     file.unnamed = false;
     file.bytesRead = 0;
     file.linesRead = 0;
+    file.bytesWritten = 0;
+    file.writebackFrom = 0;
     file.buffer.resize(BUFFER_BYTES);
     file.position = 0;
     file.filled = 0;
@@ -477,6 +500,76 @@ void writeSpaces(TextFile& file, int count, std::source_location where) {
 void writeEndOfLine(TextFile& file, std::source_location where) {
     requireMode(file, TextFile::Mode::writing, where);
     put(file, "\r\n", where);
+}
+
+// --- Text made ready ahead -------------------------------------------------------
+
+namespace {
+
+constexpr std::size_t LONGEST_PIECE = UINT16_MAX;
+
+// As put: an empty text is no piece.
+void addPiece(TextPieces& pieces, std::string_view text) {
+    while (!text.empty()) {
+        const std::size_t length = std::min(text.size(), LONGEST_PIECE);
+        pieces.bytes.append(text.substr(0, length));
+        pieces.lengths.push_back(static_cast<std::uint16_t>(length));
+        text.remove_prefix(length);
+    }
+}
+
+// As putSpaces.
+void addSpaces(TextPieces& pieces, std::size_t count) {
+    while (count != 0) {
+        const std::size_t n = std::min(count, SPACE_RUN);
+        pieces.bytes.append(n, ' ');
+        pieces.lengths.push_back(static_cast<std::uint16_t>(n));
+        count -= n;
+    }
+}
+
+}  // namespace
+
+void writeText(TextPieces& pieces, std::string_view text, int width) {
+    if (width > 0 && static_cast<std::size_t>(width) > text.size()) {
+        addSpaces(pieces, static_cast<std::size_t>(width) - text.size());
+    }
+    addPiece(pieces, text);
+}
+
+void writeInteger(TextPieces& pieces, std::int64_t value, int width) {
+    char digits[24];
+    const auto result = std::to_chars(digits, digits + sizeof digits, value);
+    writeText(pieces, std::string_view(digits, static_cast<std::size_t>(result.ptr - digits)), width);
+}
+
+void writeSpaces(TextPieces& pieces, int count) {
+    if (count > 0) addSpaces(pieces, static_cast<std::size_t>(count));
+}
+
+void writeEndOfLine(TextPieces& pieces) { addPiece(pieces, "\r\n"); }
+
+void clearPieces(TextPieces& pieces) {
+    pieces.bytes.clear();
+    pieces.lengths.clear();
+}
+
+void writePieces(TextFile& file, const TextPieces& pieces, std::size_t firstByte, std::size_t endByte,
+                 std::size_t firstPiece, std::size_t endPiece, std::source_location where) {
+    requireMode(file, TextFile::Mode::writing, where);
+    const char* const bytes = pieces.bytes.data();
+    // When everything fits, no piece would have flushed the buffer.
+    if (endByte - firstByte <= file.buffer.size() - file.position) {
+        if (endByte != firstByte) std::memcpy(file.buffer.data() + file.position, bytes + firstByte, endByte - firstByte);
+        file.position += endByte - firstByte;
+        return;
+    }
+    std::size_t at = firstByte;
+    for (std::size_t piece = firstPiece; piece < endPiece; ++piece) {
+        const std::size_t length = pieces.lengths[piece];
+        put(file, std::string_view(bytes + at, length), where);
+        at += length;
+    }
 }
 
 }  // namespace dos

@@ -47,6 +47,8 @@ struct TextFile {
                              // kept open after closeFileKeepingTarget until committed
     std::uint64_t bytesRead = 0;  // reading: bytes and line ends so far, for the input bound
     std::uint64_t linesRead = 0;
+    std::uint64_t bytesWritten = 0;    // writing: bytes handed to the host so far
+    std::uint64_t writebackFrom = 0;   // replaceOnClose: the first byte whose writeback is not started
     std::vector<char> buffer;
     std::size_t position = 0;  // next byte to read, or bytes waiting to be written
     std::size_t filled = 0;    // bytes in the buffer when reading
@@ -105,5 +107,25 @@ void writeInteger(TextFile& file, std::int64_t value, int width = 0,
 void writeSpaces(TextFile& file, int count, std::source_location where = std::source_location::current());
 // CR LF.
 void writeEndOfLine(TextFile& file, std::source_location where = std::source_location::current());
+
+// Text made ready for a file ahead of writing it (on another thread, say):
+// its bytes, and the pieces the calls above would have given the file, so
+// that writing them later fills and flushes the file's buffer at the same
+// bytes as those calls (a full disk stops the run at the same place).
+struct TextPieces {
+    std::string bytes;
+    std::vector<std::uint16_t> lengths;  // in order; a longer text is kept as pieces of the most
+};
+void writeText(TextPieces& pieces, std::string_view text, int width = 0);
+void writeInteger(TextPieces& pieces, std::int64_t value, int width = 0);
+void writeSpaces(TextPieces& pieces, int count);
+void writeEndOfLine(TextPieces& pieces);
+void clearPieces(TextPieces& pieces);
+
+// Writes pieces firstPiece to endPiece - 1, which hold bytes firstByte to
+// endByte - 1, as the calls that made them would have.
+void writePieces(TextFile& file, const TextPieces& pieces, std::size_t firstByte, std::size_t endByte,
+                 std::size_t firstPiece, std::size_t endPiece,
+                 std::source_location where = std::source_location::current());
 
 }  // namespace dos

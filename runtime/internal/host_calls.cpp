@@ -24,6 +24,9 @@ long hostWrite(int handle, const void* buffer, std::size_t count) { return ::wri
 int hostClose(int handle) { return ::close(handle); }
 int hostRename(const char* from, const char* to) { return std::rename(from, to); }
 int hostFdatasync(int handle) { return ::fdatasync(handle); }
+int hostSyncFileRange(int handle, long long offset, long long count, unsigned flags) {
+    return ::sync_file_range(handle, static_cast<off_t>(offset), static_cast<off_t>(count), flags);
+}
 int hostFsync(int handle) { return ::fsync(handle); }
 int hostFstat(int handle, struct stat* info) { return ::fstat(handle, info); }
 int hostStat(const char* path, struct stat* info) { return ::stat(path, info); }
@@ -67,6 +70,7 @@ constexpr HostCalls REAL_CALLS{
     .close = hostClose,
     .rename = hostRename,
     .fdatasync = hostFdatasync,
+    .syncFileRange = hostSyncFileRange,
     .fsync = hostFsync,
     .fstat = hostFstat,
     .stat = hostStat,

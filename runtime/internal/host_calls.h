@@ -31,6 +31,8 @@ struct HostCalls {
     int (*close)(int handle);
     int (*rename)(const char* from, const char* to);
     int (*fdatasync)(int handle);
+    // Linux sync_file_range: starts (or waits for) writeback of a range.
+    int (*syncFileRange)(int handle, long long offset, long long count, unsigned flags);
     int (*fsync)(int handle);
     int (*fstat)(int handle, struct stat* info);
     int (*stat)(const char* path, struct stat* info);

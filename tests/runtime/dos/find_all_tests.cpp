@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -57,8 +58,10 @@ TEST(FindAll, YieldsWhatTheSearchYieldsInItsOrderUpToTheLimit) {
     // Enough names for several batches, and every kind the view leaves out
     // or changes among them.
     for (int i = 0; i < 2600; ++i) {
-        testing_support::writeBytes(directory / ("F" + std::to_string(i) + (i % 5 == 0 ? ".zip" : ".ARJ")),
-                                    std::string(static_cast<std::size_t>(i % 9), 'x'));
+        const fs::path file = directory / ("F" + std::to_string(i) + (i % 5 == 0 ? ".zip" : ".ARJ"));
+        testing_support::writeBytes(file, std::string(static_cast<std::size_t>(i % 9), 'x'));
+        // A date of its own for each, so that no file is given another's.
+        fs::last_write_time(file, fs::last_write_time(file) - std::chrono::hours(i * 7));
     }
     testing_support::writeBytes(directory / ".hidden", "h");
     testing_support::writeBytes(directory / "a long name.tar.gz", "long");

@@ -23,6 +23,16 @@ TEST(Heap, CountsLiveBlocksAndBytes) {
     EXPECT_GE(after.peakBytes, before.liveBytes + 32);
 }
 
+TEST(Heap, CarvedBlocksCountAsBlocksOfTheirOwn) {
+    const dos::HeapStats before = dos::heapStats();
+    for (int i = 0; i < 3; ++i) dos::countCarvedBlock(81);
+    EXPECT_EQ(dos::heapStats().liveBlocks, before.liveBlocks + 3);
+    EXPECT_EQ(dos::heapStats().liveBytes, before.liveBytes + 243);
+    dos::uncountCarvedBlocks(3, 81);
+    EXPECT_EQ(dos::heapStats().liveBlocks, before.liveBlocks);
+    EXPECT_EQ(dos::heapStats().liveBytes, before.liveBytes);
+}
+
 TEST(Heap, ExhaustionIsRuntimeError203) {
     EXPECT_EXIT(dos::allocateBlock(SIZE_MAX / 2), ExitedWithCode(203), "out of memory");
 }
