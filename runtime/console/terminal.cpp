@@ -33,6 +33,7 @@
 #include "runtime/console/terminal_glyphs.h"
 #include "runtime/internal/console_host.h"
 #include "runtime/internal/host_calls.h"
+#include "runtime/internal/host_environment.h"
 
 namespace dos {
 namespace {
@@ -202,10 +203,9 @@ bool terminalCanShowScreen() {
 void chooseCapabilities() {
     terminal.capabilities.colour = !variableSet("NO_COLOR");
     std::string codeset;
-    const locale_t locale = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
+    const locale_t locale = userTextLocale();
     if (locale != static_cast<locale_t>(nullptr)) {
         codeset = ::nl_langinfo_l(CODESET, locale);
-        ::freelocale(locale);
     } else {
         codeset = ::nl_langinfo(CODESET);  // a locale that is not installed: the C library stays in "C"
     }

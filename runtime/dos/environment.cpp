@@ -9,6 +9,11 @@ namespace dos {
 
 using detail::equalIgnoringAsciiCase;
 
+locale_t userTextLocale() {
+    static const locale_t made = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
+    return made;
+}
+
 std::optional<std::string_view> findHostEnvironment(std::string_view name) {
     if (name.empty() || environ == nullptr) return std::nullopt;
     std::optional<std::string_view> caseMatch;

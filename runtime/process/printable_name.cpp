@@ -3,6 +3,8 @@
 #include <cwchar>
 #include <cwctype>
 
+#include "runtime/internal/host_environment.h"
+
 namespace dos {
 namespace {
 
@@ -11,16 +13,6 @@ void appendEscapedByte(std::string& out, unsigned char byte) {
     out += "\\x";
     out += DIGITS[byte >> 4];
     out += DIGITS[byte & 0x0F];
-}
-
-// The locale the user's environment names, made once; the program's own
-// global locale stays "C" so that nothing else it writes changes.
-locale_t environmentTextLocale() {
-    static const locale_t made = [] {
-        const locale_t fromEnvironment = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
-        return fromEnvironment != static_cast<locale_t>(0) ? fromEnvironment : LC_GLOBAL_LOCALE;
-    }();
-    return made;
 }
 
 }  // namespace
@@ -55,6 +47,7 @@ std::string printableName(std::string_view name, locale_t textLocale) {
     return shown;
 }
 
-std::string printableName(std::string_view name) { return printableName(name, environmentTextLocale()); }
+std::string printableName(std::string_view name) { const locale_t user = userTextLocale();
+    return printableName(name, user != static_cast<locale_t>(nullptr) ? user : LC_GLOBAL_LOCALE); }
 
 }  // namespace dos
