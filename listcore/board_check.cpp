@@ -88,9 +88,7 @@ void readHeaderThrough(std::string_view headerPath) {
 AreaCheck checkCurrentArea(ListRun& run, std::int64_t areaNumber) {
     // A check draws nothing, so no console call would notice a Ctrl-C.
     dos::stopOnPendingBreak();
-    scanDirectory(run.files, run.area.searchPattern);
-    sortFileTable(run.files);
-    loadDescriptions(run.descriptions, run.area.descriptionFile, run.options.descriptions);
+    readArea(run.area, run.options, run.files, run.descriptions);
     AreaCheck totals;
     const std::string findings = areaFindings(run, areaNumber, totals);
     releaseFileTable(run.files);

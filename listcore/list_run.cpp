@@ -39,8 +39,8 @@ void copyHeaderLines(dos::TextFile& header, ListRun& run) {
     }
 }
 
-void prepareArea(const CurrentArea& area, const ListOptions& options, const ListProgram& program, FileTable& files,
-                 DescriptionIndex& descriptions, FileLines& fileLines, const dos::ParallelFor* parallelFor) {
+void readArea(const CurrentArea& area, const ListOptions& options, FileTable& files, DescriptionIndex& descriptions,
+              const dos::ParallelFor* parallelFor) {
     if (parallelFor != nullptr) {
         scanDirectory(files, area.searchPattern, *parallelFor);
     } else {
@@ -48,6 +48,11 @@ void prepareArea(const CurrentArea& area, const ListOptions& options, const List
     }
     sortFileTable(files);
     loadDescriptions(descriptions, area.descriptionFile, options.descriptions);
+}
+
+void prepareArea(const CurrentArea& area, const ListOptions& options, const ListProgram& program, FileTable& files,
+                 DescriptionIndex& descriptions, FileLines& fileLines, const dos::ParallelFor* parallelFor) {
+    readArea(area, options, files, descriptions, parallelFor);
     // A UTF-8 copy is written from the same calls as the list, so its lines
     // cannot be formatted ahead; JSON, HTML and the new files show the
     // descriptions.

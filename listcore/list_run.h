@@ -59,10 +59,15 @@ std::string joinDosPath(std::string_view directory, std::string_view name);
 // and the outputs that show the header.
 void copyHeaderLines(dos::TextFile& header, ListRun& run);
 
-// Scans area's directory into files, sorts them, loads its descriptions and
-// looks up each file's: everything of an area that comes before writing it, and the one place the
-// description loader is called (options hold how descriptions are read).
-// With parallelFor the stats of the scan are spread through it.
+// Scans area's directory into files, sorts them and loads its descriptions
+// (options hold how they are read): what a run and a check read of an area,
+// and the one place the description loader is called. With parallelFor the
+// stats of the scan are spread through it.
+void readArea(const CurrentArea& area, const ListOptions& options, FileTable& files, DescriptionIndex& descriptions,
+              const dos::ParallelFor* parallelFor = nullptr);
+
+// readArea, then each file's description looked up and its lines formatted:
+// everything of an area that comes before writing it.
 void prepareArea(const CurrentArea& area, const ListOptions& options, const ListProgram& program, FileTable& files,
                  DescriptionIndex& descriptions, FileLines& fileLines, const dos::ParallelFor* parallelFor = nullptr);
 
