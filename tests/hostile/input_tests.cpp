@@ -183,15 +183,8 @@ TerminalRun runOnTerminal(const Board& board, During during) {
         ::dup2(slave, STDOUT_FILENO);
         ::dup2(errPipe[1], STDERR_FILENO);
         ::close(master);
-        if (::chdir(board.root().c_str()) != 0) ::_exit(120);
-        ::clearenv();
-        ::setenv("PATH", "/usr/bin:/bin", 1);
-        ::setenv("TZ", "UTC", 1);
-        ::setenv("TERM", "xterm", 1);
-        ::setenv("PROBOARD", "pb", 1);
-        ::setenv("DOS_SCREEN_DUMP", board.dumpPath().c_str(), 1);
-        ::execl(VELDA.c_str(), VELDA.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
+        enterBoardForVelda(board, board.dumpPath());
+        execVelda();
     }
     ::close(errPipe[1]);
     during(child);

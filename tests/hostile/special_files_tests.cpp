@@ -45,20 +45,14 @@ TimedRun runWithDeadline(const Board& board, const std::function<void(pid_t)>& d
     const fs::path errPath = capture.path() / "stderr";
     const pid_t child = ::fork();
     if (child == 0) {
-        if (::chdir(board.root().c_str()) != 0) ::_exit(120);
         const int empty = ::open("/dev/null", O_RDONLY);
         const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         ::dup2(empty, STDIN_FILENO);
         ::dup2(out, STDOUT_FILENO);
         ::dup2(err, STDERR_FILENO);
-        ::clearenv();
-        ::setenv("PATH", "/usr/bin:/bin", 1);
-        ::setenv("TZ", "UTC", 1);
-        ::setenv("PROBOARD", "pb", 1);
-        ::setenv("DOS_SCREEN_DUMP", (board.root() / "screen.dmp").c_str(), 1);
-        ::execl(VELDA.c_str(), VELDA.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
+        enterBoardForVelda(board, board.root() / "screen.dmp");
+        execVelda();
     }
     if (during) during(child);
     TimedRun run;

@@ -7,6 +7,8 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include <cstdlib>
+
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -55,6 +57,24 @@ public:
     }
     RunResult run(std::optional<uid_t> asUser = {}) const { return runWith({{"PROBOARD", "pb"}}, {}, asUser); }
 };
+
+// In a child forked to run velda on board: its directory and the environment
+// the board's runs have (TERM=xterm for the runs on a terminal), the screen
+// dump to dump. Then the caller may adjust the child and execVelda().
+inline void enterBoardForVelda(const Board& board, const fs::path& dump) {
+    if (::chdir(board.root().c_str()) != 0) ::_exit(120);
+    ::clearenv();
+    ::setenv("PATH", "/usr/bin:/bin", 1);
+    ::setenv("TZ", "UTC", 1);
+    ::setenv("TERM", "xterm", 1);
+    ::setenv("PROBOARD", "pb", 1);
+    ::setenv("DOS_SCREEN_DUMP", dump.c_str(), 1);
+}
+
+[[noreturn]] inline void execVelda() {
+    ::execl(VELDA.c_str(), VELDA.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+}
 
 // A small tmpfs mounted on a directory for the length of a test; mounted
 // only when the test runs as root and the kernel lets it.

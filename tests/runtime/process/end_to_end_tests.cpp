@@ -100,16 +100,9 @@ Outcome launch(const Board& board, const Launch& how, const std::function<void(c
             ::dup2(outPipe[1], STDOUT_FILENO);
         }
         ::dup2(errPipe[1], STDERR_FILENO);
-        if (::chdir(board.root().c_str()) != 0) ::_exit(120);
-        ::clearenv();
-        ::setenv("PATH", "/usr/bin:/bin", 1);
-        ::setenv("TZ", "UTC", 1);
-        ::setenv("TERM", "xterm", 1);
-        ::setenv("PROBOARD", "pb", 1);
-        ::setenv("DOS_SCREEN_DUMP", (board.root() / "screen.dmp").c_str(), 1);
+        enterBoardForVelda(board, board.root() / "screen.dmp");
         if (how.inChild) how.inChild();
-        ::execl(VELDA.c_str(), VELDA.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
+        execVelda();
     }
     ::close(outPipe[1]);
     ::close(errPipe[1]);
