@@ -161,6 +161,7 @@ TEST(FaultTest, UnreadableDescriptionFileStopsWith5) {
         // Root reads any file: run as the unprivileged user, on a board it may
         // write to.
         asUser = 65534;
+        if (!testing_support::userCanRun(VELDA, *asUser)) GTEST_SKIP() << "the unprivileged user cannot run " << VELDA;
         for (const auto& entry : fs::recursive_directory_iterator(board.root())) {
             fs::permissions(entry.path(), fs::perms::all, fs::perm_options::add);
         }

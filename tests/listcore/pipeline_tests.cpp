@@ -242,6 +242,7 @@ TEST(PipelineFailure, AnUnreadableAreaDirectoryStopsAtTheSameArea) {
     if (::geteuid() == 0) {
         // Root reads any directory: run as the unprivileged user, on a board
         // and a dump directory it may write to.
+        if (!testing_support::userCanRun(VELDA, 65534)) GTEST_SKIP() << "the unprivileged user cannot run " << VELDA;
         prefix = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
         for (const fs::path& top : {board.root(), board.dumpPath().parent_path()}) {
             fs::permissions(top, fs::perms::all, fs::perm_options::add);

@@ -66,6 +66,19 @@ std::string readAll(int descriptor) {
     }
 }
 
+bool userCanRun(const std::filesystem::path& program, uid_t user) {
+    const pid_t child = ::fork();
+    if (child < 0) std::abort();
+    if (child == 0) {
+        if (::setgid(user) != 0 || ::setuid(user) != 0) ::_exit(1);
+        ::_exit(::access(program.c_str(), X_OK) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 RunResult runProgram(const std::filesystem::path& program, const RunOptions& options) {
     // Output goes to files, not pipes: the child never waits on a full pipe
     // whatever it writes, and the parent needs no poll loop.

@@ -35,6 +35,11 @@ struct RunOptions {
 // build checks the child as it checks the test. Then variables apply.
 std::vector<std::string> childEnvironment(const Variables& variables);
 
+// True when user may run program: every directory above it searchable and
+// the file executable for that user (a checkout in a private directory is
+// not, and a test that drops to another user is then skipped).
+bool userCanRun(const std::filesystem::path& program, uid_t user);
+
 // Runs program and waits for it to end.
 RunResult runProgram(const std::filesystem::path& program, const RunOptions& options = {});
 
