@@ -170,6 +170,21 @@ struct BoardWithPreviousRun {
 };
 
 // Waits until velda is reading its header.
+// Sends signalNumber until the program has ended. Under ThreadSanitizer a
+// signal that arrives just as the program enters its wait can be held back
+// by the sanitizer until that wait returns, which it never does here; a
+// program that has not ended a second later is sent the signal again.
+void signalUntilEnded(pid_t pid, int signalNumber) {
+    for (int tick = 0; tick < 200; ++tick) {
+        if (tick % 10 == 0) ::kill(pid, signalNumber);
+        siginfo_t info{};
+        if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid) {
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
 void waitForHeaderRead(const Running& running, const Board& board) {
     for (int i = 0; i < 2000 && !holdsOpen(running.pid, board.root() / "HEADER.TXT"); ++i) {
         running.pumpOutput();
@@ -212,7 +227,7 @@ TEST(SignalTest, EverySignalThatEndsTheRunCleansUpFirstAndKeepsItsDefaultAction)
         const int header = board.headerThatNeverEnds();
         const Outcome run = launch(board.board, {.onTerminal = true, .inChild = {}}, [&](const Running& running) {
             waitForHeaderRead(running, board.board);
-            ::kill(running.pid, signalNumber);
+            signalUntilEnded(running.pid, signalNumber);
         });
         ::close(header);
         EXPECT_EQ(run.exitCode, 128 + signalNumber) << run.errors;
