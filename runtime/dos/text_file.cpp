@@ -243,6 +243,10 @@ void abandonOpenFile(TextFile& file) {
 
 }  // namespace
 
+TextFile::~TextFile() {
+    if (mode == Mode::reading && handle >= 0) hostCalls().close(handle);
+}
+
 namespace detail {
 
 bool replacementPending(const TextFile& file) {

@@ -50,6 +50,15 @@ enum class WriteTarget {
 // State of one text file; only the functions below touch its members.
 struct TextFile {
     enum class Mode { closed, reading, writing };
+    TextFile() = default;
+    // A file left open for reading when a runtime error unwinds past it (a
+    // check that reports the error and goes on) gives its handle back.
+    // Files being written are left to the error's own handling.
+    ~TextFile();
+    // Its handle and pending replacement are its own: never copied or moved.
+    TextFile(const TextFile&) = delete;
+    TextFile& operator=(const TextFile&) = delete;
+
     Mode mode = Mode::closed;
     int handle = -1;
     std::string name;             // the path as the program gave it, for reports
