@@ -69,7 +69,7 @@ void releaseFileLines(FileLines& lines) {
 }
 
 void prepareArea(PreparedArea& area, const PrepareSettings& settings, const dos::ParallelFor* parallelFor) {
-    readArea(area.spec, settings.reading, area.read, parallelFor, settings.archives);
+    readArea(area.spec, settings.reading, area.read, parallelFor, settings.archives, KeptLines::ofTheFiles);
     prepareFileLines(*settings.program, area.read, settings.format, settings.keepDescriptions, area.lines);
 }
 

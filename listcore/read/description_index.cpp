@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 #include <numeric>
+#include <utility>
 
 #include "listcore/read/description_forms.h"
 #include "runtime/dos/ascii.h"
@@ -203,14 +204,26 @@ void sortByPrefix(std::vector<std::uint32_t>& order, const Order& lines, std::ve
     }
 }
 
-// Stores text cut to a line's capacity, counted as one line's block.
-std::string_view storeLine(DescriptionIndex& index, std::string_view text) {
+// Counts one line read as one line's block, whether it is stored or not:
+// the heap is filled and runs out at the same line either way.
+void countLine(DescriptionIndex& index) {
     dos::countCarvedBlock(sizeof(DescriptionLine));
+    ++index.countedLines;
+}
+
+// Stores text cut to a line's capacity, not counted.
+std::string_view appendLine(DescriptionIndex& index, std::string_view text) {
     text = text.substr(0, DESCRIPTION_LINE_CAPACITY);
     if (index.lineStarts.empty()) index.lineStarts.push_back(0);
     index.lineText.append(text);
     index.lineStarts.push_back(static_cast<std::uint32_t>(index.lineText.size()));
     return text;
+}
+
+// Stores text cut to a line's capacity, counted as one line's block.
+std::string_view storeLine(DescriptionIndex& index, std::string_view text) {
+    countLine(index);
+    return appendLine(index, text);
 }
 
 void storeExactLine(DescriptionIndex& index, std::string_view text) { storeLine(index, text); }
@@ -277,28 +290,100 @@ void buildDescriptionLookup(DescriptionIndex& index) {
     }
 }
 
-void loadDescriptions(DescriptionIndex& index, std::string_view path, DescriptionReading reading) {
+LookedUpNames lookedUpNames(std::span<const std::string_view> names) {
+    LookedUpNames looked;
+    for (const std::string_view name : names) {
+        if (name.empty()) {
+            looked.everyLine = true;
+            continue;
+        }
+        looked.names.insert(name);
+        looked.lengths.push_back(name.size());
+        const auto first = static_cast<unsigned char>(name[0]);
+        if (name.size() == 1) {
+            looked.oneByteNames.set(first);
+        } else {
+            looked.leadingBytePairs.set(std::size_t{first} << 8 | static_cast<unsigned char>(name[1]));
+        }
+    }
+    std::sort(looked.lengths.begin(), looked.lengths.end());
+    looked.lengths.erase(std::unique(looked.lengths.begin(), looked.lengths.end()), looked.lengths.end());
+    return looked;
+}
+
+bool startsWithLookedUpName(const LookedUpNames& names, std::string_view text) {
+    if (names.everyLine) return true;
+    if (text.empty()) return false;
+    const auto first = static_cast<unsigned char>(text[0]);
+    if (names.oneByteNames.test(first)) return true;
+    // Most lines that describe none of the names are turned away here, by
+    // their first two bytes.
+    if (text.size() < 2 ||
+        !names.leadingBytePairs.test(std::size_t{first} << 8 | static_cast<unsigned char>(text[1]))) {
+        return false;
+    }
+    for (const std::size_t length : names.lengths) {
+        if (length > text.size()) break;
+        if (length > 1 && names.names.contains(text.substr(0, length))) return true;
+    }
+    return false;
+}
+
+namespace {
+
+// The exact reading's lines, only those kept that a lookup of one of the
+// names can give: an entry line that starts with one, and the continuation
+// lines right after a line kept. A continuation line kept after lines left
+// out (it starts with a name itself) is kept apart from the line before it by
+// an empty line, which ends a run of continuation lines as the lines left out
+// did and is no name's entry line.
+void storeLookedUpLines(DescriptionIndex& index, dos::TextFile& file, const LookedUpNames& only) {
+    std::array<char, DESCRIPTION_LINE_CAPACITY> text;
+    bool previousKept = false;
+    while (!dos::atEndOfFile(file)) {
+        const std::string_view line(text.data(), dos::readLine(file, text.data(), text.size()));
+        const bool continuation = !line.empty() && line[0] == '+';
+        countLine(index);
+        if ((continuation && previousKept) || startsWithLookedUpName(only, line)) {
+            if (continuation && !previousKept && lineCount(index) > 0) appendLine(index, {});
+            appendLine(index, line);
+            previousKept = true;
+        } else {
+            previousKept = false;
+        }
+    }
+}
+
+}  // namespace
+
+void loadDescriptions(DescriptionIndex& index, std::string_view path, DescriptionReading reading,
+                      const LookedUpNames* only) {
     releaseDescriptions(index);
     index.reading = reading;
     dos::TextFile file;
     dos::openForReading(file, path);
-    // The lines' text is no longer than the file: room for it at once, not
-    // doubled as it grows.
-    constexpr std::uint64_t MOST_RESERVED = 64u << 20;
-    index.lineText.reserve(static_cast<std::size_t>(std::min(dos::sizeWhenOpened(file), MOST_RESERVED)));
-    // The rest of a longer line is dropped with it.
-    const std::size_t bound = reading == DescriptionReading::loose ? LOOSE_READ_BOUND : DESCRIPTION_LINE_CAPACITY;
-    std::array<char, LOOSE_READ_BOUND> text;
-    while (!dos::atEndOfFile(file)) {
-        const std::size_t length = dos::readLine(file, text.data(), bound);
-        storeDescriptionLine(index, std::string_view(text.data(), length));
+    if (only != nullptr && reading == DescriptionReading::exact) {
+        // Few of the lines are kept: room for them as they come.
+        storeLookedUpLines(index, file, *only);
+    } else {
+        // The lines' text is no longer than the file: room for it at once,
+        // not doubled as it grows.
+        constexpr std::uint64_t MOST_RESERVED = 64u << 20;
+        index.lineText.reserve(static_cast<std::size_t>(std::min(dos::sizeWhenOpened(file), MOST_RESERVED)));
+        // The rest of a longer line is dropped with it.
+        const std::size_t bound = reading == DescriptionReading::loose ? LOOSE_READ_BOUND : DESCRIPTION_LINE_CAPACITY;
+        std::array<char, LOOSE_READ_BOUND> text;
+        while (!dos::atEndOfFile(file)) {
+            const std::size_t length = dos::readLine(file, text.data(), bound);
+            storeDescriptionLine(index, std::string_view(text.data(), length));
+        }
     }
     dos::closeFile(file);
     buildDescriptionLookup(index);
 }
 
 void releaseDescriptions(DescriptionIndex& index) {
-    dos::uncountCarvedBlocks(lineCount(index), sizeof(DescriptionLine));
+    dos::uncountCarvedBlocks(std::exchange(index.countedLines, 0), sizeof(DescriptionLine));
     index.lineText.clear();
     index.lineStarts.clear();
     index.byText.clear();

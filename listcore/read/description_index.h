@@ -14,11 +14,13 @@
 // marker.
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "listcore/read/description_reading.h"
@@ -78,6 +80,10 @@ struct DescriptionIndex {
     // for the host's heap once per line.
     std::string lineText;
     std::vector<std::uint32_t> lineStarts;  // empty, or one more than the lines
+    // The lines read, each counted as a heap block until released: the lines
+    // stored, or more when the loading kept only the lines that matter to
+    // some names (LookedUpNames).
+    std::uint32_t countedLines = 0;
     // Loose only, one per line: its kind, and for an entry line the span of
     // its name, as written, in names.
     struct NameSpan {
@@ -114,9 +120,32 @@ inline std::string_view storedLine(const DescriptionIndex& index, std::uint32_t 
     return {index.lineText.data() + start, index.lineStarts[line + 1] - start};
 }
 
+// The names an area's lookups will ask for (its files), when they are known
+// before its description file is read. In the exact reading most lines of a
+// large description file (comments, rulers, entries of files long gone)
+// describe none of them; a load that knows the names stores only the lines a
+// lookup of one of them can give, and every such lookup gives what it would
+// with every line stored. Views into the names given, which must outlive it.
+struct LookedUpNames {
+    std::unordered_set<std::string_view> names;
+    std::vector<std::size_t> lengths;     // of the names, ascending, each once
+    std::bitset<256> oneByteNames;        // the names of a single byte
+    std::bitset<65536> leadingBytePairs;  // the first two bytes of the longer ones
+    bool everyLine = false;               // an empty name, which every line starts with
+};
+LookedUpNames lookedUpNames(std::span<const std::string_view> names);
+
+// True when one of the names is where text starts: text can be an entry
+// line of that name.
+bool startsWithLookedUpName(const LookedUpNames& names, std::string_view text);
+
 // Replaces the index contents with every line of the file at path, read the
 // given way. Touches nothing but the index, so areas can load side by side.
-void loadDescriptions(DescriptionIndex& index, std::string_view path, DescriptionReading reading);
+// With only (exact reading), the lines that start with none of its names
+// and continue no line kept are counted but not stored; the index then
+// answers for those names alone, and knows no other lines (describedName).
+void loadDescriptions(DescriptionIndex& index, std::string_view path, DescriptionReading reading,
+                      const LookedUpNames* only = nullptr);
 
 // Adds one line after the lines stored so far, read the index's way: exact
 // keeps its first 80 characters; loose keeps the line's kind, its name and

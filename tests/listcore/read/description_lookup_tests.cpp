@@ -6,6 +6,8 @@
 
 #include <random>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "listcore/format/area_block.h"
@@ -235,6 +237,79 @@ TEST(DescriptionLookup, AdversarialFilesAgreeWithTheLinearReference) {
         }
     }
     listcore::releaseDescriptions(index);
+}
+
+// The lines a lookup gives, as the list writes them.
+std::vector<std::pair<std::string, bool>> describedLines(DescriptionIndex& index, const std::string& name) {
+    std::vector<listcore::DescriptionText> texts;
+    listcore::collectDescription(index, name, texts);
+    std::vector<std::pair<std::string, bool>> lines;
+    for (const listcore::DescriptionText& text : texts) lines.emplace_back(text.text, text.continuation);
+    return lines;
+}
+
+// A load that knows the names to be looked up keeps only the lines those
+// lookups give, yet counts every line read as a block, as a load of all of
+// them does; both give the same description for each of the names.
+void expectLoadsForNamesAgree(const std::string& what, const std::vector<std::string>& lines,
+                              const std::vector<std::string>& names) {
+    testing_support::ScratchDirectory dir;
+    std::string text;
+    for (const std::string& line : lines) text += line + "\r\n";
+    testing_support::writeBytes(dir / "FILES.BBS", text);
+    const std::vector<std::string_view> views(names.begin(), names.end());
+    const listcore::LookedUpNames lookedUp = listcore::lookedUpNames(views);
+
+    const dos::HeapStats before = dos::heapStats();
+    DescriptionIndex all;
+    listcore::loadDescriptions(all, dir / "FILES.BBS", listcore::DescriptionReading::exact);
+    const std::size_t blocksForAll = dos::heapStats().liveBlocks - before.liveBlocks;
+    DescriptionIndex some;
+    listcore::loadDescriptions(some, dir / "FILES.BBS", listcore::DescriptionReading::exact, &lookedUp);
+    ASSERT_EQ(dos::heapStats().liveBlocks - before.liveBlocks, 2 * blocksForAll) << what;
+    for (const std::string& name : names) {
+        ASSERT_EQ(describedLines(some, name), describedLines(all, name)) << what << ", name \"" << name << '"';
+    }
+    listcore::releaseDescriptions(some);
+    listcore::releaseDescriptions(all);
+    EXPECT_EQ(dos::heapStats().liveBlocks, before.liveBlocks) << what;
+}
+
+TEST(LoadDescriptions, ForKnownNamesGivesTheirDescriptionsAsAFullLoadDoes) {
+    const std::vector<std::string> lines = {
+        "; a comment",
+        "A.ZIP        one",
+        "+a1",
+        "B.ZIP        not asked for",
+        "+b1",
+        "+A.ZIP starts with a name, inside another's run",
+        "",
+        "+A.ZIP after lines left out",
+        "+and its own run",
+        "AB.ZIP       prefix names",
+        "+ab",
+        "------------------------------",
+        "+A stray continuation",
+        "a.zip        lower case",
+        "A.ZIP        again",
+        "+a2",
+        std::string(85, 'L') + " cut at 80",
+        "Z",
+    };
+    expectLoadsForNamesAgree("cases", lines, {"A.ZIP", "AB", "A", "+A", "+A.ZIP", std::string(80, 'L'), "Z"});
+    expectLoadsForNamesAgree("an empty name", lines, {"", "A.ZIP"});
+    expectLoadsForNamesAgree("no names", lines, {});
+}
+
+TEST(LoadDescriptions, ForKnownNamesAgreesWithAFullLoadOnGeneratedFiles) {
+    for (unsigned seed = 1; seed <= 150; ++seed) {
+        LookupGenerator generate(seed);
+        const int style = static_cast<int>(seed % 3);
+        const std::vector<std::string> lines = generate.lines(static_cast<int>(seed % 97), style);
+        std::vector<std::string> names;
+        for (int n = 0; n < 12; ++n) names.push_back(generate.name(lines, style));
+        expectLoadsForNamesAgree("seed " + std::to_string(seed), lines, names);
+    }
 }
 
 }  // namespace
