@@ -290,15 +290,47 @@ void buildDescriptionLookup(DescriptionIndex& index) {
     }
 }
 
+namespace {
+
+// The hash of a name, a byte at a time, so that one pass over a line gives
+// the hash of each of its beginnings.
+constexpr std::uint64_t NAME_HASH_START = 0xcbf29ce484222325u;
+constexpr std::uint64_t nextNameHash(std::uint64_t hash, char c) {
+    return (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3u;
+}
+
+bool holdsName(const LookedUpNames& names, std::uint64_t hash, std::string_view name) {
+    const std::size_t mask = names.slots.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        const LookedUpNames::Slot& slot = names.slots[i];
+        if (slot.name.empty()) return false;
+        if (slot.hash == hash && slot.name == name) return true;
+    }
+}
+
+}  // namespace
+
 LookedUpNames lookedUpNames(std::span<const std::string_view> names) {
     LookedUpNames looked;
+    std::size_t size = 2;
+    while (size < 2 * names.size()) size *= 2;
+    looked.slots.resize(size);
     for (const std::string_view name : names) {
         if (name.empty()) {
             looked.everyLine = true;
             continue;
         }
-        looked.names.insert(name);
-        looked.lengths.push_back(name.size());
+        if (name.size() > DESCRIPTION_LINE_CAPACITY) continue;
+        std::uint64_t hash = NAME_HASH_START;
+        for (const char c : name) hash = nextNameHash(hash, c);
+        if (holdsName(looked, hash, name)) continue;
+        for (std::size_t i = hash & (size - 1);; i = (i + 1) & (size - 1)) {
+            if (!looked.slots[i].name.empty()) continue;
+            looked.slots[i] = {hash, name};
+            break;
+        }
+        looked.lengths.set(name.size());
+        looked.longest = std::max(looked.longest, name.size());
         const auto first = static_cast<unsigned char>(name[0]);
         if (name.size() == 1) {
             looked.oneByteNames.set(first);
@@ -306,8 +338,6 @@ LookedUpNames lookedUpNames(std::span<const std::string_view> names) {
             looked.leadingBytePairs.set(std::size_t{first} << 8 | static_cast<unsigned char>(name[1]));
         }
     }
-    std::sort(looked.lengths.begin(), looked.lengths.end());
-    looked.lengths.erase(std::unique(looked.lengths.begin(), looked.lengths.end()), looked.lengths.end());
     return looked;
 }
 
@@ -316,15 +346,17 @@ bool startsWithLookedUpName(const LookedUpNames& names, std::string_view text) {
     if (text.empty()) return false;
     const auto first = static_cast<unsigned char>(text[0]);
     if (names.oneByteNames.test(first)) return true;
-    // Most lines that describe none of the names are turned away here, by
-    // their first two bytes.
+    // Most lines that describe none of the names are turned away by their
+    // first two bytes.
     if (text.size() < 2 ||
         !names.leadingBytePairs.test(std::size_t{first} << 8 | static_cast<unsigned char>(text[1]))) {
         return false;
     }
-    for (const std::size_t length : names.lengths) {
-        if (length > text.size()) break;
-        if (length > 1 && names.names.contains(text.substr(0, length))) return true;
+    const std::size_t end = std::min(text.size(), names.longest);
+    std::uint64_t hash = NAME_HASH_START;
+    for (std::size_t length = 1; length <= end; ++length) {
+        hash = nextNameHash(hash, text[length - 1]);
+        if (names.lengths.test(length) && holdsName(names, hash, text.substr(0, length))) return true;
     }
     return false;
 }

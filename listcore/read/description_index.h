@@ -20,7 +20,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "listcore/read/description_reading.h"
@@ -126,12 +125,21 @@ inline std::string_view storedLine(const DescriptionIndex& index, std::uint32_t 
 // describe none of them; a load that knows the names stores only the lines a
 // lookup of one of them can give, and every such lookup gives what it would
 // with every line stored. Views into the names given, which must outlive it.
+// Only names that fit a stored line (80 characters) are kept: a longer one
+// starts no line.
 struct LookedUpNames {
-    std::unordered_set<std::string_view> names;
-    std::vector<std::size_t> lengths;     // of the names, ascending, each once
-    std::bitset<256> oneByteNames;        // the names of a single byte
-    std::bitset<65536> leadingBytePairs;  // the first two bytes of the longer ones
-    bool everyLine = false;               // an empty name, which every line starts with
+    // An open-addressed table of the names by the hash of their bytes
+    // (lookedUpNameHash), a power of two in size and at most half full.
+    struct Slot {
+        std::uint64_t hash = 0;
+        std::string_view name;  // empty: a free slot
+    };
+    std::vector<Slot> slots;
+    std::bitset<DESCRIPTION_LINE_CAPACITY + 1> lengths;  // the lengths the names have
+    std::size_t longest = 0;
+    std::bitset<65536> leadingBytePairs;  // the first two bytes of each name of two or more
+    std::bitset<256> oneByteNames;
+    bool everyLine = false;  // an empty name, which every line starts with
 };
 LookedUpNames lookedUpNames(std::span<const std::string_view> names);
 

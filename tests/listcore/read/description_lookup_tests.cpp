@@ -296,7 +296,8 @@ TEST(LoadDescriptions, ForKnownNamesGivesTheirDescriptionsAsAFullLoadDoes) {
         std::string(85, 'L') + " cut at 80",
         "Z",
     };
-    expectLoadsForNamesAgree("cases", lines, {"A.ZIP", "AB", "A", "+A", "+A.ZIP", std::string(80, 'L'), "Z"});
+    expectLoadsForNamesAgree("cases", lines,
+                             {"A.ZIP", "AB", "A", "+A", "+A.ZIP", std::string(80, 'L'), std::string(81, 'L'), "Z"});
     expectLoadsForNamesAgree("an empty name", lines, {"", "A.ZIP"});
     expectLoadsForNamesAgree("no names", lines, {});
 }
