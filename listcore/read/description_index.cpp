@@ -426,6 +426,14 @@ void releaseDescriptions(DescriptionIndex& index) {
     index.utf8Texts.clear();
 }
 
+void releaseStoredLines(DescriptionIndex& index) {
+    // Swapped with an empty index, not cleared: cleared, they keep their room.
+    DescriptionIndex none;
+    none.reading = index.reading;
+    none.countedLines = std::exchange(index.countedLines, 0);
+    std::swap(index, none);
+}
+
 void findDescriptionMatches(DescriptionIndex& index, std::string_view name, std::vector<DescriptionMatch>& matches) {
     matches.clear();
     if (index.reading == DescriptionReading::loose) {

@@ -173,6 +173,11 @@ void buildDescriptionLookup(DescriptionIndex& index);
 // Gives every line's block back and empties the index; its reading stays.
 void releaseDescriptions(DescriptionIndex& index);
 
+// Gives back the memory of the stored lines and their lookup once nothing
+// will look up in them any more; they stay counted as blocks until
+// releaseDescriptions, as if still held.
+void releaseStoredLines(DescriptionIndex& index);
+
 // Puts the matches of name into matches, in file order, using the index.
 void findDescriptionMatches(DescriptionIndex& index, std::string_view name, std::vector<DescriptionMatch>& matches);
 
