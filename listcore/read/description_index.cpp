@@ -370,10 +370,8 @@ namespace {
 // an empty line, which ends a run of continuation lines as the lines left out
 // did and is no name's entry line.
 void storeLookedUpLines(DescriptionIndex& index, dos::TextFile& file, const LookedUpNames& only) {
-    std::array<char, DESCRIPTION_LINE_CAPACITY> text;
     bool previousKept = false;
-    while (!dos::atEndOfFile(file)) {
-        const std::string_view line(text.data(), dos::readLine(file, text.data(), text.size()));
+    dos::readEachLine(file, DESCRIPTION_LINE_CAPACITY, [&](std::string_view line) {
         const bool continuation = !line.empty() && line[0] == '+';
         countLine(index);
         if ((continuation && previousKept) || startsWithLookedUpName(only, line)) {
@@ -383,7 +381,7 @@ void storeLookedUpLines(DescriptionIndex& index, dos::TextFile& file, const Look
         } else {
             previousKept = false;
         }
-    }
+    });
 }
 
 }  // namespace
@@ -404,11 +402,7 @@ void loadDescriptions(DescriptionIndex& index, std::string_view path, Descriptio
         index.lineText.reserve(static_cast<std::size_t>(std::min(dos::sizeWhenOpened(file), MOST_RESERVED)));
         // The rest of a longer line is dropped with it.
         const std::size_t bound = reading == DescriptionReading::loose ? LOOSE_READ_BOUND : DESCRIPTION_LINE_CAPACITY;
-        std::array<char, LOOSE_READ_BOUND> text;
-        while (!dos::atEndOfFile(file)) {
-            const std::size_t length = dos::readLine(file, text.data(), bound);
-            storeDescriptionLine(index, std::string_view(text.data(), length));
-        }
+        dos::readEachLine(file, bound, [&](std::string_view line) { storeDescriptionLine(index, line); });
     }
     dos::closeFile(file);
     buildDescriptionLookup(index);

@@ -431,6 +431,57 @@ std::size_t readLine(TextFile& file, char* dest, std::size_t bound, std::source_
     }
 }
 
+void readEachLine(TextFile& file, std::size_t bound, LineVisitor each, void* context, std::source_location where) {
+    requireMode(file, TextFile::Mode::reading, where);
+    std::string spilled;  // a line that runs across the end of a buffer
+    for (;;) {
+        // At the end, as atEndOfFile finds it.
+        if (file.ctrlZSeen) return;
+        if (file.position == file.filled && !fillBuffer(file, where)) return;
+        if (file.buffer[file.position] == CTRL_Z) {
+            file.ctrlZSeen = true;
+            return;
+        }
+        // One line, as readLine reads it.
+        std::string_view line;
+        bool inSpilled = false;
+        spilled.clear();
+        for (;;) {
+            if (file.position == file.filled && !fillBuffer(file, where)) break;
+            const char* const begin = file.buffer.data() + file.position;
+            const char* const end = file.buffer.data() + file.filled;
+            const char* const stop = findLineEnd(begin, end);
+            const auto span = static_cast<std::size_t>(stop - begin);
+            const std::size_t kept = std::min(span, bound - spilled.size());
+            file.position += span;
+            if (stop == end || inSpilled) {
+                spilled.append(begin, kept);
+                inSpilled = true;
+            } else {
+                line = std::string_view(begin, kept);
+            }
+            if (stop == end) continue;  // the line goes on in the next buffer
+            if (*stop == CTRL_Z) {
+                file.ctrlZSeen = true;
+                break;
+            }
+            ++file.position;
+            detail::checkInputLines(file.name, file.hostPath, ++file.linesRead, where);
+            if (*stop == '\r') {
+                if (file.position == file.filled) {
+                    // The next buffer takes the place of this one's line.
+                    if (!inSpilled) spilled.assign(line);
+                    inSpilled = true;
+                    fillBuffer(file, where);
+                }
+                if (file.position < file.filled && file.buffer[file.position] == '\n') ++file.position;
+            }
+            break;
+        }
+        each(context, inSpilled ? std::string_view(spilled) : line);
+    }
+}
+
 void writeText(TextFile& file, std::string_view text, int width, std::source_location where) {
     putAligned(file, text, width, where);
 }
