@@ -16,6 +16,10 @@
 
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "runtime/dos/file_identity.h"
 #include "runtime/dos/paths.h"
 #include "runtime/internal/file_identity_host.h"
@@ -378,8 +382,9 @@ bool atEndOfFile(TextFile& file, std::source_location where) {
 
 namespace {
 
-// The first CR, LF or Ctrl-Z in [begin, end), or end: eight bytes a step,
-// since a description file's lines are read by the hundred thousand.
+// The first CR, LF or Ctrl-Z in [begin, end), or end: sixteen or eight
+// bytes a step, since a description file's lines are read by the hundred
+// thousand.
 const char* findLineEnd(const char* begin, const char* end) {
     constexpr std::uint64_t ONES = 0x0101010101010101u;
     constexpr std::uint64_t HIGHS = 0x8080808080808080u;
@@ -387,6 +392,19 @@ const char* findLineEnd(const char* begin, const char* end) {
     // such byte, which is all that is looked at).
     const auto zeroBytes = [](std::uint64_t word) { return (word - ONES) & ~word & HIGHS; };
     const char* at = begin;
+#if defined(__SSE2__)
+    const __m128i carriageReturns = _mm_set1_epi8('\r');
+    const __m128i lineFeeds = _mm_set1_epi8('\n');
+    const __m128i ctrlZs = _mm_set1_epi8(CTRL_Z);
+    for (; end - at >= 16; at += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        const __m128i ends =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, carriageReturns), _mm_cmpeq_epi8(bytes, lineFeeds)),
+                         _mm_cmpeq_epi8(bytes, ctrlZs));
+        const auto found = static_cast<unsigned>(_mm_movemask_epi8(ends));
+        if (found != 0) return at + std::countr_zero(found);
+    }
+#endif
     if constexpr (std::endian::native == std::endian::little) {
         for (; end - at >= 8; at += 8) {
             std::uint64_t word;
