@@ -31,10 +31,10 @@ void readArea(const AreaSpec& area, DescriptionReading reading, AreaRead& read, 
         scanDirectory(read.files, area.searchPattern);
     }
     sortFileTable(read.files);
-    if (kept == KeptLines::ofTheFiles && reading == DescriptionReading::exact) {
+    if (kept == KeptLines::ofTheFiles) {
         std::vector<std::string_view> names(static_cast<std::size_t>(read.files.count));
         for (std::size_t i = 0; i < names.size(); ++i) names[i] = entryName(*read.files.entries[i]);
-        const LookedUpNames lookedUp = lookedUpNames(names);
+        const LookedUpNames lookedUp = lookedUpNames(names, reading == DescriptionReading::loose);
         loadDescriptions(read.descriptions, area.descriptionFile, reading, &lookedUp);
     } else {
         loadDescriptions(read.descriptions, area.descriptionFile, reading);

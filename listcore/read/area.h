@@ -74,7 +74,7 @@ struct AreaRead {
 // Which lines of the description file an area read keeps: every line (a
 // check, which looks at lines that describe no file too), or only those the
 // lookups of the area's own files can give (a run, which asks for no other
-// name; the exact reading only).
+// name).
 enum class KeptLines { all, ofTheFiles };
 
 // Scans the area's directory into read.files, sorts them and loads its

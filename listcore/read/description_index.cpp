@@ -229,7 +229,9 @@ std::string_view storeLine(DescriptionIndex& index, std::string_view text) {
 void storeExactLine(DescriptionIndex& index, std::string_view text) { storeLine(index, text); }
 
 void storeLooseRawLine(DescriptionIndex& index, std::string_view raw) {
-    if (lineCount(index) == 0 && startsWith(raw, UTF8_BYTE_ORDER_MARK)) raw.remove_prefix(UTF8_BYTE_ORDER_MARK.size());
+    if (index.countedLines == 0 && startsWith(raw, UTF8_BYTE_ORDER_MARK)) {
+        raw.remove_prefix(UTF8_BYTE_ORDER_MARK.size());
+    }
     // The line is taken apart as written: its marks are ASCII in either
     // character set, and a name keeps the bytes the directory shows.
     const LooseLine line = readLooseLine(raw);
@@ -308,27 +310,62 @@ bool holdsName(const LookedUpNames& names, std::uint64_t hash, std::string_view 
     }
 }
 
+// holdsName for a name whose ASCII letters may be in either case, among
+// names held in upper case.
+bool holdsFoldedName(const LookedUpNames& names, std::uint64_t hash, std::string_view name) {
+    const std::size_t mask = names.slots.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        const LookedUpNames::Slot& slot = names.slots[i];
+        if (slot.name.empty()) return false;
+        if (slot.hash == hash && slot.name.size() == name.size() &&
+            std::equal(name.begin(), name.end(), slot.name.begin(),
+                       [](char a, char b) { return dos::upperAscii(a) == b; })) {
+            return true;
+        }
+    }
+}
+
+std::uint64_t nameHash(std::string_view name, bool fold) {
+    std::uint64_t hash = NAME_HASH_START;
+    for (const char c : name) hash = nextNameHash(hash, fold ? dos::upperAscii(c) : c);
+    return hash;
+}
+
 }  // namespace
 
-LookedUpNames lookedUpNames(std::span<const std::string_view> names) {
+LookedUpNames lookedUpNames(std::span<const std::string_view> names, bool anyCase) {
     LookedUpNames looked;
+    looked.anyCase = anyCase;
     std::size_t size = 2;
     while (size < 2 * names.size()) size *= 2;
     looked.slots.resize(size);
-    for (const std::string_view name : names) {
+    if (anyCase) {
+        // Reserved whole, so that the views into it stay valid.
+        std::size_t bytes = 0;
+        for (const std::string_view name : names) bytes += name.size();
+        looked.foldedNames.reserve(bytes);
+    }
+    for (std::string_view name : names) {
         if (name.empty()) {
             looked.everyLine = true;
             continue;
         }
-        if (name.size() > DESCRIPTION_LINE_CAPACITY) continue;
-        std::uint64_t hash = NAME_HASH_START;
-        for (const char c : name) hash = nextNameHash(hash, c);
-        if (holdsName(looked, hash, name)) continue;
+        if (!anyCase && name.size() > DESCRIPTION_LINE_CAPACITY) continue;
+        const std::uint64_t hash = nameHash(name, anyCase);
+        if (anyCase) {
+            if (holdsFoldedName(looked, hash, name)) continue;
+            const std::size_t start = looked.foldedNames.size();
+            for (const char c : name) looked.foldedNames.push_back(dos::upperAscii(c));
+            name = std::string_view(looked.foldedNames).substr(start);
+        } else if (holdsName(looked, hash, name)) {
+            continue;
+        }
         for (std::size_t i = hash & (size - 1);; i = (i + 1) & (size - 1)) {
             if (!looked.slots[i].name.empty()) continue;
             looked.slots[i] = {hash, name};
             break;
         }
+        if (name.size() > DESCRIPTION_LINE_CAPACITY) continue;
         looked.lengths.set(name.size());
         looked.longest = std::max(looked.longest, name.size());
         const auto first = static_cast<unsigned char>(name[0]);
@@ -339,6 +376,12 @@ LookedUpNames lookedUpNames(std::span<const std::string_view> names) {
         }
     }
     return looked;
+}
+
+bool isLookedUpName(const LookedUpNames& names, std::string_view name) {
+    if (names.everyLine) return true;
+    const std::uint64_t hash = nameHash(name, names.anyCase);
+    return names.anyCase ? holdsFoldedName(names, hash, name) : holdsName(names, hash, name);
 }
 
 bool startsWithLookedUpName(const LookedUpNames& names, std::string_view text) {
@@ -384,6 +427,29 @@ void storeLookedUpLines(DescriptionIndex& index, dos::TextFile& file, const Look
     });
 }
 
+// The loose reading's lines, only those kept that a lookup of one of the
+// names can give: the entry lines of the names, and the continuation lines
+// right after a line kept. A continuation line never starts a run of its
+// own, so the lines left out always end one.
+void storeLooseLookedUpLines(DescriptionIndex& index, dos::TextFile& file, const LookedUpNames& only) {
+    bool previousKept = false;
+    dos::readEachLine(file, LOOSE_READ_BOUND, [&](std::string_view raw) {
+        if (index.countedLines == 0 && startsWith(raw, UTF8_BYTE_ORDER_MARK)) {
+            raw.remove_prefix(UTF8_BYTE_ORDER_MARK.size());
+        }
+        const LooseLine line = readLooseLine(raw);
+        previousKept = line.kind == LooseKind::entry ? isLookedUpName(only, line.name)
+                                                     : line.kind == LooseKind::continuation && previousKept;
+        if (!previousKept) {
+            countLine(index);
+            return;
+        }
+        const DescriptionForms forms = descriptionForms(line.text, isUtf8Line(raw), LOOSE_TEXT_CAPACITY,
+                                                        index.convertedLine);
+        storeLooseLine(index, line.kind, line.name, forms.cp437, forms.utf8);
+    });
+}
+
 }  // namespace
 
 void loadDescriptions(DescriptionIndex& index, std::string_view path, DescriptionReading reading,
@@ -392,9 +458,11 @@ void loadDescriptions(DescriptionIndex& index, std::string_view path, Descriptio
     index.reading = reading;
     dos::TextFile file;
     dos::openForReading(file, path);
+    // Few of the lines are kept with known names: room for them as they come.
     if (only != nullptr && reading == DescriptionReading::exact) {
-        // Few of the lines are kept: room for them as they come.
         storeLookedUpLines(index, file, *only);
+    } else if (only != nullptr) {
+        storeLooseLookedUpLines(index, file, *only);
     } else {
         // The lines' text is no longer than the file: room for it at once,
         // not doubled as it grows.

@@ -125,9 +125,12 @@ inline std::string_view storedLine(const DescriptionIndex& index, std::uint32_t 
 // describe none of them; a load that knows the names stores only the lines a
 // lookup of one of them can give, and every such lookup gives what it would
 // with every line stored. Views into the names given, which must outlive it.
-// Only names that fit a stored line (80 characters) are kept: a longer one
-// starts no line.
+// Exact: only names that fit a stored line (80 characters) are kept, as a
+// longer one starts no line. Loose (anyCase): names of any length, ASCII
+// letters in upper case, their copies held in foldedNames.
 struct LookedUpNames {
+    bool anyCase = false;
+    std::string foldedNames;
     // An open-addressed table of the names by the hash of their bytes
     // (lookedUpNameHash), a power of two in size and at most half full.
     struct Slot {
@@ -141,7 +144,10 @@ struct LookedUpNames {
     std::bitset<256> oneByteNames;
     bool everyLine = false;  // an empty name, which every line starts with
 };
-LookedUpNames lookedUpNames(std::span<const std::string_view> names);
+LookedUpNames lookedUpNames(std::span<const std::string_view> names, bool anyCase = false);
+
+// True when name is one of the names (anyCase: ASCII letters in either case).
+bool isLookedUpName(const LookedUpNames& names, std::string_view name);
 
 // True when one of the names is where text starts: text can be an entry
 // line of that name.
@@ -149,9 +155,11 @@ bool startsWithLookedUpName(const LookedUpNames& names, std::string_view text);
 
 // Replaces the index contents with every line of the file at path, read the
 // given way. Touches nothing but the index, so areas can load side by side.
-// With only (exact reading), the lines that start with none of its names
-// and continue no line kept are counted but not stored; the index then
-// answers for those names alone, and knows no other lines (describedName).
+// With only, the lines that can be part of none of its names' descriptions
+// (exact: start with none of them; loose: entry lines of other names) and
+// continue no line kept are counted but not stored; the index then answers
+// for those names alone, and knows no other lines (describedName). The
+// names are the loose reading's when it is loose (lookedUpNames anyCase).
 void loadDescriptions(DescriptionIndex& index, std::string_view path, DescriptionReading reading,
                       const LookedUpNames* only = nullptr);
 

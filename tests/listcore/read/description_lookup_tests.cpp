@@ -7,7 +7,7 @@
 #include <random>
 #include <string>
 #include <string_view>
-#include <utility>
+#include <tuple>
 #include <vector>
 
 #include "listcore/format/area_block.h"
@@ -240,11 +240,12 @@ TEST(DescriptionLookup, AdversarialFilesAgreeWithTheLinearReference) {
 }
 
 // The lines a lookup gives, as the list writes them.
-std::vector<std::pair<std::string, bool>> describedLines(DescriptionIndex& index, const std::string& name) {
+std::vector<std::tuple<std::string, bool, std::string>> describedLines(DescriptionIndex& index,
+                                                                       const std::string& name) {
     std::vector<listcore::DescriptionText> texts;
     listcore::collectDescription(index, name, texts);
-    std::vector<std::pair<std::string, bool>> lines;
-    for (const listcore::DescriptionText& text : texts) lines.emplace_back(text.text, text.continuation);
+    std::vector<std::tuple<std::string, bool, std::string>> lines;
+    for (const listcore::DescriptionText& text : texts) lines.emplace_back(text.text, text.continuation, text.utf8);
     return lines;
 }
 
@@ -252,20 +253,22 @@ std::vector<std::pair<std::string, bool>> describedLines(DescriptionIndex& index
 // lookups give, yet counts every line read as a block, as a load of all of
 // them does; both give the same description for each of the names.
 void expectLoadsForNamesAgree(const std::string& what, const std::vector<std::string>& lines,
-                              const std::vector<std::string>& names) {
+                              const std::vector<std::string>& names,
+                              listcore::DescriptionReading reading = listcore::DescriptionReading::exact) {
     testing_support::ScratchDirectory dir;
     std::string text;
     for (const std::string& line : lines) text += line + "\r\n";
     testing_support::writeBytes(dir / "FILES.BBS", text);
     const std::vector<std::string_view> views(names.begin(), names.end());
-    const listcore::LookedUpNames lookedUp = listcore::lookedUpNames(views);
+    const listcore::LookedUpNames lookedUp = listcore::lookedUpNames(views,
+                                                                     reading == listcore::DescriptionReading::loose);
 
     const dos::HeapStats before = dos::heapStats();
     DescriptionIndex all;
-    listcore::loadDescriptions(all, dir / "FILES.BBS", listcore::DescriptionReading::exact);
+    listcore::loadDescriptions(all, dir / "FILES.BBS", reading);
     const std::size_t blocksForAll = dos::heapStats().liveBlocks - before.liveBlocks;
     DescriptionIndex some;
-    listcore::loadDescriptions(some, dir / "FILES.BBS", listcore::DescriptionReading::exact, &lookedUp);
+    listcore::loadDescriptions(some, dir / "FILES.BBS", reading, &lookedUp);
     ASSERT_EQ(dos::heapStats().liveBlocks - before.liveBlocks, 2 * blocksForAll) << what;
     for (const std::string& name : names) {
         ASSERT_EQ(describedLines(some, name), describedLines(all, name)) << what << ", name \"" << name << '"';
@@ -302,6 +305,32 @@ TEST(LoadDescriptions, ForKnownNamesGivesTheirDescriptionsAsAFullLoadDoes) {
     expectLoadsForNamesAgree("no names", lines, {});
 }
 
+TEST(LoadDescriptions, ForKnownNamesInTheLooseReadingGivesTheirDescriptionsAsAFullLoadDoes) {
+    const std::string quoted = "\"" + std::string(90, 'q') + " notes.txt\"";
+    const std::vector<std::string> lines = {
+        "\xEF\xBB\xBF; a comment after a byte order mark",
+        "readme.txt   11258  12/15/2010  Read me",
+        "   indented, continuing it",
+        "other.zip    not asked for",
+        "| continuing another",
+        "",
+        "+ a stray continuation",
+        "README.TXT   again, in upper case",
+        "+second",
+        "bare.zip     1234  06:34",
+        "| text from the continuation",
+        quoted + " a quoted name longer than a line",
+        "caf\xC3\xA9.txt   caf\xC3\xA9 \xE2\x80\x94 UTF-8",
+        "README.TXTX  a longer name",
+    };
+    const std::vector<std::string> names = {"README.TXT",      "readme.txt",
+                                            "BARE.ZIP",        quoted.substr(1, quoted.size() - 2),
+                                            "caf\xC3\xA9.TXT", "missing"};
+    expectLoadsForNamesAgree("loose cases", lines, names, listcore::DescriptionReading::loose);
+    expectLoadsForNamesAgree("loose, first line kept", {"\xEF\xBB\xBFREADME.TXT  marked", "+more"}, {"README.TXT"},
+                             listcore::DescriptionReading::loose);
+}
+
 TEST(LoadDescriptions, ForKnownNamesAgreesWithAFullLoadOnGeneratedFiles) {
     for (unsigned seed = 1; seed <= 150; ++seed) {
         LookupGenerator generate(seed);
@@ -310,6 +339,8 @@ TEST(LoadDescriptions, ForKnownNamesAgreesWithAFullLoadOnGeneratedFiles) {
         std::vector<std::string> names;
         for (int n = 0; n < 12; ++n) names.push_back(generate.name(lines, style));
         expectLoadsForNamesAgree("seed " + std::to_string(seed), lines, names);
+        expectLoadsForNamesAgree("loose, seed " + std::to_string(seed), lines, names,
+                                 listcore::DescriptionReading::loose);
     }
 }
 
