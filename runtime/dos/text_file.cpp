@@ -484,7 +484,10 @@ void readEachLine(TextFile& file, std::size_t bound, LineVisitor each, void* con
                 break;
             }
             ++file.position;
-            detail::checkInputLines(file.name, file.hostPath, ++file.linesRead, where);
+            // Compared here before the call: a call a line costs as much as the line.
+            if (++file.linesRead > detail::MAX_INPUT_LINES) {
+                detail::checkInputLines(file.name, file.hostPath, file.linesRead, where);
+            }
             if (*stop == '\r') {
                 if (file.position == file.filled) {
                     // The next buffer takes the place of this one's line.
