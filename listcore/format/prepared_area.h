@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "listcore/format/list_program.h"
@@ -29,8 +30,11 @@ struct FileLines {
     // One per file ready and one more: file i's part ends where file i + 1's
     // starts. A description file has none.
     std::vector<Ready> ready;
-    std::vector<DescriptionText> texts;  // views into the area's description lines
-    dos::TextPieces text;                // empty when not formatted
+    // Views into the area's description lines, or into keptText once the
+    // area's lookup has been given back (keepOnlyWhatOutputsNeed).
+    std::vector<DescriptionText> texts;
+    std::string keptText;
+    dos::TextPieces text;  // empty when not formatted
     bool formatted = false;
 };
 
@@ -51,6 +55,7 @@ struct PreparedArea {
     AreaSpec spec;
     AreaRead read;
     FileLines lines;
+    std::size_t peakBytes = 0;  // the most host memory it held while prepared
 };
 
 // Makes lines ready for the files of the table: their descriptions looked up

@@ -117,6 +117,13 @@ void helpWithTasks(Pipeline& pipeline, std::unique_lock<std::mutex>& lock) {
 // areas than jobs + 1, and the run's memory does not grow with the jobs.
 constexpr std::size_t AREAS_IN_FLIGHT_BYTES = 32u << 20;
 
+// What an area is taken to hold while none has been measured yet: a full
+// table of files and the description lines a run keeps for them take about
+// a quarter of this. With it a few areas start side by side at once instead
+// of one alone, and a board of areas larger than the guess holds at most a
+// few of them before their real size counts.
+constexpr std::size_t UNMEASURED_AREA_BYTES = 8u << 20;
+
 // A task slower than this (a batch of stats on storage where each is a
 // round trip) is worth handing out; below it, on local disks and a warm
 // cache, waking other threads costs more than the tasks themselves.
@@ -173,15 +180,16 @@ AreaSlot* writtenArea(Pipeline& pipeline) {
 
 // Whether the next area may be prepared now: it is described, its slot
 // is free, and the writer needs it or memory allows reading ahead. Until one
-// area is done its size is unknown, so only one is prepared ahead of need.
+// area is done its size is unknown, and each under way counts as
+// UNMEASURED_AREA_BYTES.
 bool mayPrepareNext(Pipeline& pipeline) {
     const int number = pipeline.nextToPrepare;
     if (number > pipeline.describedAreas || number >= pipeline.firstFailure || pipeline.slot(number).written) {
         return false;
     }
     if (number <= pipeline.writing) return true;
-    if (pipeline.largestArea == 0) return pipeline.preparing == 0;
-    const std::size_t expected = static_cast<std::size_t>(pipeline.preparing + 1) * pipeline.largestArea;
+    const std::size_t perArea = pipeline.largestArea == 0 ? UNMEASURED_AREA_BYTES : pipeline.largestArea;
+    const std::size_t expected = static_cast<std::size_t>(pipeline.preparing + 1) * perArea;
     return pipeline.heldBytes + expected <= AREAS_IN_FLIGHT_BYTES;
 }
 

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "runtime/dos/bounded_string.h"
@@ -112,6 +113,22 @@ inline std::uint64_t sizeWhenOpened(const TextFile& file) { return file.sizeAtOp
 // Returns the stored length. At the end of the file it stores nothing.
 std::size_t readLine(TextFile& file, char* dest, std::size_t bound,
                      std::source_location where = std::source_location::current());
+
+// Reads every line left as readLine does them one at a time, up to the end
+// of the file or a Ctrl-Z, and hands each to each(context, line): at most
+// bound bytes, a view valid during the call. A line is handed over from the
+// read buffer itself, copied only when it runs across the end of a buffer.
+using LineVisitor = void (*)(void* context, std::string_view line);
+void readEachLine(TextFile& file, std::size_t bound, LineVisitor each, void* context,
+                  std::source_location where = std::source_location::current());
+template <typename Each>
+void readEachLine(TextFile& file, std::size_t bound, Each&& each,
+                  std::source_location where = std::source_location::current()) {
+    readEachLine(
+        file, bound,
+        [](void* context, std::string_view line) { (*static_cast<std::remove_reference_t<Each>*>(context))(line); },
+        &each, where);
+}
 
 template <std::size_t Bound>
 void readLine(TextFile& file, BoundedString<Bound>& line,

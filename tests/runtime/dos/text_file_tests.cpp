@@ -47,6 +47,15 @@ protected:
         EXPECT_EQ(dos::readLine(file, line.data(), bound), 0u);
         EXPECT_TRUE(dos::atEndOfFile(file));
         dos::closeFile(file);
+        // Every line at once gives the same lines.
+        std::vector<std::string> eachLine;
+        dos::openForReading(file, "T:\\IN.TXT");
+        dos::readEachLine(file, bound, [&](std::string_view text) { eachLine.emplace_back(text); });
+        EXPECT_TRUE(dos::atEndOfFile(file));
+        dos::closeFile(file);
+        if (lines.size() <= 100) {
+            EXPECT_EQ(eachLine, lines) << "read every line at once, bound " << bound;
+        }
         return lines;
     }
 
