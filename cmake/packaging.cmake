@@ -60,8 +60,40 @@ promotional screen in a window or in the terminal.]])
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The dependencies (libc, libstdc++, SDL2 where the build links it) are read
-# off the installed programs by dpkg-shlibdeps.
+# The dependencies (libc, libstdc++, ...) are read off the installed
+# programs by dpkg-shlibdeps.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# SDL2 is loaded by its soname when a window or a sound is first wanted, not
+# linked, so dpkg-shlibdeps does not see it: the package names it itself, as
+# the shlibs of the package that ships that soname give it (or that package
+# alone where it has none).
+if(HAVE_SDL2)
+  find_program(DPKG_QUERY_PROGRAM dpkg-query)
+  get_filename_component(sdl2_library_dir ${SDL2_LIBRARY_FILE} DIRECTORY)
+  if(DPKG_QUERY_PROGRAM)
+    execute_process(COMMAND ${DPKG_QUERY_PROGRAM} -S ${sdl2_library_dir}/${SDL2_SONAME}
+                    OUTPUT_VARIABLE sdl2_owner ERROR_QUIET OUTPUT_STRIP_TRAILING_WHITESPACE)
+  endif()
+  if(sdl2_owner MATCHES "^([^:, ]+)(:[^:, ]+)?: ")
+    set(sdl2_package ${CMAKE_MATCH_1})
+    set(SDL2_PACKAGE_DEPENDS ${sdl2_package})
+    execute_process(COMMAND ${DPKG_QUERY_PROGRAM} --control-show ${sdl2_package} shlibs
+                    OUTPUT_VARIABLE sdl2_shlibs ERROR_QUIET)
+    # libSDL2-2.0.so.0 stands in shlibs as "libSDL2-2.0 0 <dependency>".
+    if(SDL2_SONAME MATCHES "^(.+)\\.so\\.(.+)$")
+      set(sdl2_name ${CMAKE_MATCH_1})
+      set(sdl2_version ${CMAKE_MATCH_2})
+      foreach(part sdl2_name sdl2_version)  # as regular expressions
+        string(REGEX REPLACE "([][+.*?^$()|\\])" "\\\\\\1" ${part} "${${part}}")
+      endforeach()
+      if(sdl2_shlibs MATCHES "(^|\n)${sdl2_name} ${sdl2_version} ([^\n]+)")
+        set(SDL2_PACKAGE_DEPENDS "${CMAKE_MATCH_2}")
+      endif()
+    endif()
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "${SDL2_PACKAGE_DEPENDS}")
+  else()
+    message(STATUS "The package of ${SDL2_SONAME} not known: the Debian package will not depend on it")
+  endif()
+endif()
 set(CPACK_STRIP_FILES ON)
 include(CPack)
