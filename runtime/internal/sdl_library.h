@@ -43,11 +43,9 @@ struct Functions {
 #undef DOS_SDL_MEMBER
 };
 
-// SDL's functions, the library loaded on the first call; nullptr when it
-// cannot be loaded or lacks one of them, which callers take as a host
-// without SDL (no window, no sound), quietly. A failed load is tried again
-// by the next call. Safe to call from any thread; once loaded, the library
-// stays for the rest of the process, since exit hooks may still draw.
+// SDL's functions, the library loaded on the first call (from any thread);
+// nullptr when it cannot be loaded or lacks one of them, which callers take
+// as a host without SDL (no window, no sound), quietly.
 const Functions* library();
 
 namespace detail {

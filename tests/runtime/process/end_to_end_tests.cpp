@@ -333,15 +333,36 @@ TEST(ChimeTest, RunWithoutAScreenOpensNoSoundOutput) {
 constexpr const char* LOADER_RECORD = "LD_DEBUG";
 constexpr const char* LOADED_LIBC = "file=libc.so";
 constexpr const char* LOADED_SDL = "file=libSDL2";
+constexpr const char* LOADED_CRYPTO = "file=libcrypto";
 
 // A nightly run plays no sound and opens no window, so it must not pay for
-// loading SDL and the display and sound libraries behind it.
-TEST(StartUpTest, RunWithoutAScreenLoadsNoSdl) {
+// loading SDL and the display and sound libraries behind it; only the
+// check's search for copies loads the crypto library, for their digests.
+TEST(StartUpTest, OnlyWhatTheRunUsesIsLoaded) {
     Board board;
-    const RunResult run = board.runWith({{"PROBOARD", "pb"}, {LOADER_RECORD, "files"}});
-    EXPECT_EQ(run.exitCode, 0) << run.standardError;
-    ASSERT_NE(run.standardError.find(LOADED_LIBC), std::string::npos) << "no loader record: " << run.standardError;
-    EXPECT_EQ(run.standardError.find(LOADED_SDL), std::string::npos) << run.standardError;
+    board.addArea("Copies", "area2", {{"A2.ZIP", 1000}}, "A2.ZIP       same bytes as A.ZIP\r\n");
+    struct Case {
+        std::vector<std::string> arguments;
+        bool cryptoLoaded;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {{}, false, 0},
+        {{"--check"}, false, 0},
+        {{"--check", "--duplicates"}, true, 10},
+    };
+    for (const Case& c : cases) {
+        const std::string label = ::testing::PrintToString(c.arguments);
+        const RunResult run = board.runWith({{"PROBOARD", "pb"}, {LOADER_RECORD, "files"}}, c.arguments);
+        EXPECT_EQ(run.exitCode, c.exitCode) << label << run.standardError;
+        ASSERT_NE(run.standardError.find(LOADED_LIBC), std::string::npos) << "no loader record: " << run.standardError;
+        EXPECT_EQ(run.standardError.find(LOADED_SDL), std::string::npos) << label;
+        EXPECT_EQ(run.standardError.find(LOADED_CRYPTO) != std::string::npos, c.cryptoLoaded) << label;
+        if (c.cryptoLoaded) {
+            EXPECT_NE(run.standardOutput.find("A2.ZIP\tsame content as A.ZIP"), std::string::npos)
+                << run.standardOutput;
+        }
+    }
 }
 
 #ifdef SOUND_OUTPUT
