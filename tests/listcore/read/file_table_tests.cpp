@@ -37,12 +37,7 @@ class FileTableFixture : public ::testing::Test {
 protected:
     void fill(const std::vector<std::string>& names) {
         table.count = 0;
-        for (const std::string& name : names) {
-            void* block = dos::allocateBlock(listcore::fileEntryBlockSize(name.size()));
-            auto* entry = new (block) FileEntry{0, 0, 0, 0, static_cast<std::uint8_t>(name.size())};
-            std::copy(name.begin(), name.end(), reinterpret_cast<char*>(entry + 1));
-            table.entries[static_cast<std::size_t>(table.count++)] = entry;
-        }
+        for (const std::string& name : names) listcore::addFileEntry(table, name);
     }
     std::vector<std::string> names() const {
         std::vector<std::string> result;
