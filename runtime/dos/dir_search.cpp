@@ -173,13 +173,6 @@ void fillFromStat(const struct stat& info, DirEntryInfo& found) {
     found.modifiedNs = modifiedNsOf(info);
 }
 
-// fillFromStat without the date, which is packed with the batch's others.
-void fillFromStatButDate(const struct stat& info, DirEntryInfo& found) {
-    found.attribute = attributeOf(info);
-    found.size = static_cast<std::uint64_t>(info.st_size);
-    found.modifiedNs = modifiedNsOf(info);
-}
-
 }  // namespace
 
 bool findFirst(DirSearch& search, std::string_view pattern, std::uint8_t attributeMask, DirEntryInfo& found) {
@@ -220,6 +213,31 @@ bool hostDirectoryOf(std::string_view pattern, std::string& directory) {
     return true;
 }
 
+namespace {
+
+// One name of a findAll batch: where its host name lies in the batch's
+// names, and what its stat found.
+struct Candidate {
+    std::uint32_t nameStart = 0;  // in FindAllBatch::names, ended by a NUL for the stat
+    std::uint32_t nameLength = 0;
+    bool shortName = false;  // an 8.3 name, shown in upper case
+    bool listed = false;     // a regular file, as findNext would yield it
+    std::uint8_t attribute = 0;
+    std::uint64_t size = 0;
+    std::int64_t modifiedSeconds = 0;
+    std::int64_t modifiedNs = 0;
+};
+
+// A batch's working space, kept by each thread from one search to the next,
+// so that a scan neither allocates nor touches fresh memory for every area.
+struct FindAllBatch {
+    std::vector<Candidate> candidates;
+    std::string names;
+    std::vector<std::int64_t> times;  // modification times, packed in one call
+};
+
+}  // namespace
+
 std::size_t findAll(std::string_view pattern, std::uint8_t attributeMask, std::size_t limit,
                     const ParallelFor& parallelFor, const std::function<void(const DirEntryInfo&)>& take) {
     // A batch holds as many names as entries are still wanted (some may be
@@ -228,58 +246,72 @@ std::size_t findAll(std::string_view pattern, std::uint8_t attributeMask, std::s
     constexpr std::size_t MIN_BATCH_NAMES = 64;
     constexpr std::size_t MAX_BATCH_NAMES = 1024;
     constexpr std::size_t STATS_PER_TASK = 8;
-    struct Candidate {
-        std::string hostName;
-        std::string shown;
-        DirEntryInfo found;   // attribute, date and size once stat'ed
-        bool listed = false;  // a regular file, as findNext would yield it
-    };
 
     DirSearch search;
     if (limit == 0 || !openSearch(search, pattern, attributeMask)) return 0;
     DirSearchState& state = *search.state;
     const int directoryHandle = dirfd(state.directory);
-    std::vector<Candidate> batch;
-    std::vector<std::int64_t> times;  // the batch's modification times, packed in one call
+    thread_local FindAllBatch batch;
+    DirEntryInfo found;
+    std::string shown;
     std::size_t taken = 0;
     bool directoryLeft = true;
     while (directoryLeft && taken < limit) {
         const std::size_t batchNames = std::clamp(limit - taken, MIN_BATCH_NAMES, MAX_BATCH_NAMES);
-        if (batch.size() < batchNames) batch.resize(batchNames);
-        std::size_t count = 0;
-        while (count < batchNames) {
+        batch.candidates.clear();
+        batch.names.clear();
+        while (batch.candidates.size() < batchNames) {
             const dirent* entry = hostCalls().readdir(state.directory);
             if (entry == nullptr) {
                 directoryLeft = false;
                 break;
             }
-            Candidate& candidate = batch[count];
-            if (!viewName(state, entry->d_name, candidate.shown)) continue;
-            candidate.hostName.assign(entry->d_name);
-            ++count;
+            if (!viewName(state, entry->d_name, shown)) continue;
+            const std::string_view hostName(entry->d_name);
+            batch.candidates.push_back({.nameStart = static_cast<std::uint32_t>(batch.names.size()),
+                                        .nameLength = static_cast<std::uint32_t>(hostName.size()),
+                                        .shortName = isShortDosName(hostName)});
+            batch.names.append(hostName);
+            batch.names.push_back('\0');
         }
+        const std::size_t count = batch.candidates.size();
         const std::size_t tasks = (count + STATS_PER_TASK - 1) / STATS_PER_TASK;
-        times.assign(count, 0);
+        batch.times.assign(count, 0);
+        // The workers that help see this thread's batch through these.
+        Candidate* const candidates = batch.candidates.data();
+        const char* const names = batch.names.data();
+        std::int64_t* const times = batch.times.data();
         parallelFor(tasks, [&](std::size_t task) {
             const std::size_t end = std::min(count, (task + 1) * STATS_PER_TASK);
             for (std::size_t i = task * STATS_PER_TASK; i < end; ++i) {
-                Candidate& candidate = batch[i];
+                Candidate& candidate = candidates[i];
                 struct stat info {};
-                candidate.listed = hostCalls().fstatat(directoryHandle, candidate.hostName.c_str(), &info, 0) == 0 &&
+                candidate.listed = hostCalls().fstatat(directoryHandle, names + candidate.nameStart, &info, 0) == 0 &&
                                    S_ISREG(info.st_mode);
-                if (candidate.listed) fillFromStatButDate(info, candidate.found);
+                if (candidate.listed) {
+                    candidate.attribute = attributeOf(info);
+                    candidate.size = static_cast<std::uint64_t>(info.st_size);
+                    candidate.modifiedSeconds = static_cast<std::int64_t>(info.st_mtim.tv_sec);
+                    candidate.modifiedNs = modifiedNsOf(info);
+                }
                 times[i] = static_cast<std::int64_t>(info.st_mtim.tv_sec);
-                candidate.found.modifiedSeconds = times[i];
             }
         });
-        packHostTimes(times);
+        packHostTimes(batch.times);
         for (std::size_t i = 0; i < count && taken < limit; ++i) {
-            Candidate& candidate = batch[i];
+            const Candidate& candidate = batch.candidates[i];
             if (!candidate.listed) continue;
-            candidate.found.dateTime = static_cast<std::uint32_t>(times[i]);
-            candidate.found.name.swap(candidate.shown);
-            candidate.found.hostName.swap(candidate.hostName);
-            take(candidate.found);
+            found.hostName.assign(batch.names, candidate.nameStart, candidate.nameLength);
+            found.name = found.hostName;
+            if (candidate.shortName) {
+                for (char& c : found.name) c = upperAscii(c);
+            }
+            found.attribute = candidate.attribute;
+            found.size = candidate.size;
+            found.modifiedNs = candidate.modifiedNs;
+            found.modifiedSeconds = candidate.modifiedSeconds;
+            found.dateTime = static_cast<std::uint32_t>(batch.times[i]);
+            take(found);
             ++taken;
         }
     }
