@@ -218,10 +218,11 @@ namespace {
 // One name of a findAll batch: where its host name lies in the batch's
 // names, and what its stat found.
 struct Candidate {
-    std::uint32_t nameStart = 0;  // in FindAllBatch::names, ended by a NUL for the stat
+    // In FindAllBatch::names: the host name, ended by a NUL for the stat,
+    // then the name shown, as long (8.3 names differ in case alone).
+    std::uint32_t nameStart = 0;
     std::uint32_t nameLength = 0;
-    bool shortName = false;  // an 8.3 name, shown in upper case
-    bool listed = false;     // a regular file, as findNext would yield it
+    bool listed = false;  // a regular file, as findNext would yield it
     std::uint8_t attribute = 0;
     std::uint64_t size = 0;
     std::int64_t modifiedSeconds = 0;
@@ -269,10 +270,10 @@ std::size_t findAll(std::string_view pattern, std::uint8_t attributeMask, std::s
             if (!viewName(state, entry->d_name, shown)) continue;
             const std::string_view hostName(entry->d_name);
             batch.candidates.push_back({.nameStart = static_cast<std::uint32_t>(batch.names.size()),
-                                        .nameLength = static_cast<std::uint32_t>(hostName.size()),
-                                        .shortName = isShortDosName(hostName)});
+                                        .nameLength = static_cast<std::uint32_t>(hostName.size())});
             batch.names.append(hostName);
             batch.names.push_back('\0');
+            batch.names.append(shown);
         }
         const std::size_t count = batch.candidates.size();
         const std::size_t tasks = (count + STATS_PER_TASK - 1) / STATS_PER_TASK;
@@ -302,10 +303,7 @@ std::size_t findAll(std::string_view pattern, std::uint8_t attributeMask, std::s
             const Candidate& candidate = batch.candidates[i];
             if (!candidate.listed) continue;
             found.hostName.assign(batch.names, candidate.nameStart, candidate.nameLength);
-            found.name = found.hostName;
-            if (candidate.shortName) {
-                for (char& c : found.name) c = upperAscii(c);
-            }
+            found.name.assign(batch.names, candidate.nameStart + candidate.nameLength + 1, candidate.nameLength);
             found.attribute = candidate.attribute;
             found.size = candidate.size;
             found.modifiedNs = candidate.modifiedNs;
