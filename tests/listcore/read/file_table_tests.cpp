@@ -83,6 +83,32 @@ TEST_F(FileTableFixture, SortAgreesWithAStrictOrderOnShuffledTables) {
     }
 }
 
+// Entries of every name length, many to a chunk and the longest meeting a
+// chunk's end: each keeps its own name, lies aligned, and counts in the heap
+// as a block of its own size.
+TEST_F(FileTableFixture, EntriesOfEveryLengthKeepTheirNamesAndCountAsTheirOwnBlocks) {
+    std::vector<std::string> input;
+    std::size_t blockBytes = 0;
+    for (int i = 0; i < listcore::MAX_FILES; ++i) {
+        const std::size_t length = 1 + static_cast<std::size_t>(i * 37 % 255);
+        std::string name = std::to_string(i) + std::string(length, static_cast<char>('A' + i % 26));
+        name.resize(length);
+        blockBytes += listcore::fileEntryBlockSize(name.size());
+        input.push_back(std::move(name));
+    }
+    const dos::HeapStats before = dos::heapStats();
+    fill(input);
+    EXPECT_EQ(names(), input);
+    for (int i = 0; i < table.count; ++i) {
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(table.entries[static_cast<std::size_t>(i)]) % alignof(FileEntry),
+                  0u);
+    }
+    EXPECT_EQ(dos::heapStats().liveBlocks, before.liveBlocks + input.size());
+    EXPECT_EQ(dos::heapStats().liveBytes, before.liveBytes + blockBytes);
+    listcore::releaseFileTable(table);
+    EXPECT_EQ(dos::heapStats().liveBytes, before.liveBytes);
+}
+
 TEST(ScanDirectory, KeepsTheFirst4096FilesAndReleasesEveryBlock) {
     testing_support::ScratchDirectory dir;
     for (int i = 0; i < 4100; ++i) testing_support::writeBytes(dir.path() / ("F" + std::to_string(i)), "x");
