@@ -129,24 +129,34 @@ std::uint8_t attributeOf(const struct stat& info) {
 
 namespace {
 
+// What a search for pattern looks for, in state, and the host directory it
+// looks in; false when the search can find nothing.
+bool planSearch(std::string_view pattern, std::uint8_t attributeMask, DirSearchState& state, std::string& directory) {
+    // A search for the volume label alone finds nothing: host drives have none.
+    if (attributeMask == ATTR_VOLUME) return false;
+    const SplitDosPath split = splitLastComponent(pattern);
+    if (split.name.empty()) return false;
+    HostPath resolved = resolveDosPath(split.directory);
+    if (resolved.dosError != 0) return false;
+    directory = resolved.path.empty() ? "." : std::move(resolved.path);
+    state.pattern.assign(split.name);
+    state.matchesEverything = split.name == "*.*";
+    return true;
+}
+
 // Opens the directory of pattern for a search; false when the search can
 // find nothing there.
 bool openSearch(DirSearch& search, std::string_view pattern, std::uint8_t attributeMask) {
     search.state.reset();
-    // A search for the volume label alone finds nothing: host drives have none.
-    if (attributeMask == ATTR_VOLUME) return false;
-
-    const SplitDosPath split = splitLastComponent(pattern);
-    if (split.name.empty()) return false;
-    const HostPath directory = resolveDosPath(split.directory);
-    if (directory.dosError != 0) return false;
-
-    DIR* handle = hostCalls().opendir(directory.path.empty() ? "." : directory.path.c_str());
+    DirSearchState plan;
+    std::string directory;
+    if (!planSearch(pattern, attributeMask, plan, directory)) return false;
+    DIR* handle = hostCalls().opendir(directory.c_str());
     if (handle == nullptr) return false;
     search.state = std::unique_ptr<DirSearchState, void (*)(DirSearchState*)>(new DirSearchState, destroyState);
     search.state->directory = handle;
-    search.state->pattern.assign(split.name);
-    search.state->matchesEverything = split.name == "*.*";
+    search.state->pattern = std::move(plan.pattern);
+    search.state->matchesEverything = plan.matchesEverything;
     return true;
 }
 
@@ -237,6 +247,45 @@ struct FindAllBatch {
     std::vector<std::int64_t> times;  // modification times, packed in one call
 };
 
+// Reads a directory's names with getdents64 straight into a buffer its
+// thread keeps: nothing allocated per directory, and twice the names a call
+// of the C library's own reader takes. The names come in the same order.
+class DirectoryReader {
+public:
+    explicit DirectoryReader(int handle) : handle_(handle) {}
+    DirectoryReader(const DirectoryReader&) = delete;
+    DirectoryReader& operator=(const DirectoryReader&) = delete;
+    ~DirectoryReader() { hostCalls().close(handle_); }
+
+    // The next name; null at the end, and at a failure to read, as readdir.
+    const char* next() {
+        while (offset_ >= filled_) {
+            if (ended_) return nullptr;
+            const long count = hostCalls().getdents(handle_, buffer(), BUFFER_BYTES);
+            if (count <= 0) {
+                ended_ = true;
+                return nullptr;
+            }
+            filled_ = static_cast<std::size_t>(count);
+            offset_ = 0;
+        }
+        const auto* entry = reinterpret_cast<const dirent64*>(reinterpret_cast<const char*>(buffer()) + offset_);
+        offset_ += entry->d_reclen;
+        return entry->d_name;
+    }
+
+private:
+    static constexpr std::size_t BUFFER_BYTES = 64 * 1024;
+    static std::uint64_t* buffer() {
+        thread_local const std::unique_ptr<std::uint64_t[]> bytes(new std::uint64_t[BUFFER_BYTES / 8]);
+        return bytes.get();
+    }
+
+    int handle_;
+    std::size_t filled_ = 0;
+    std::size_t offset_ = 0;
+    bool ended_ = false;
+};
 }  // namespace
 
 std::size_t findAll(std::string_view pattern, std::uint8_t attributeMask, std::size_t limit,
@@ -248,10 +297,12 @@ std::size_t findAll(std::string_view pattern, std::uint8_t attributeMask, std::s
     constexpr std::size_t MAX_BATCH_NAMES = 1024;
     constexpr std::size_t STATS_PER_TASK = 8;
 
-    DirSearch search;
-    if (limit == 0 || !openSearch(search, pattern, attributeMask)) return 0;
-    DirSearchState& state = *search.state;
-    const int directoryHandle = dirfd(state.directory);
+    DirSearchState state;
+    std::string directory;
+    if (limit == 0 || !planSearch(pattern, attributeMask, state, directory)) return 0;
+    const int directoryHandle = hostCalls().open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    if (directoryHandle < 0) return 0;
+    DirectoryReader reader(directoryHandle);
     thread_local FindAllBatch batch;
     DirEntryInfo found;
     std::string shown;
@@ -262,13 +313,13 @@ std::size_t findAll(std::string_view pattern, std::uint8_t attributeMask, std::s
         batch.candidates.clear();
         batch.names.clear();
         while (batch.candidates.size() < batchNames) {
-            const dirent* entry = hostCalls().readdir(state.directory);
-            if (entry == nullptr) {
+            const char* const name = reader.next();
+            if (name == nullptr) {
                 directoryLeft = false;
                 break;
             }
-            if (!viewName(state, entry->d_name, shown)) continue;
-            const std::string_view hostName(entry->d_name);
+            if (!viewName(state, name, shown)) continue;
+            const std::string_view hostName(name);
             batch.candidates.push_back({.nameStart = static_cast<std::uint32_t>(batch.names.size()),
                                         .nameLength = static_cast<std::uint32_t>(hostName.size())});
             batch.names.append(hostName);
