@@ -92,9 +92,7 @@ std::size_t indexMemoryBytes(const DescriptionIndex& index) {
 
 std::size_t areaMemoryBytes(const AreaRead& read) {
     std::size_t bytes = indexMemoryBytes(read.descriptions) + indexMemoryBytes(read.descriptIon);
-    for (int i = 0; i < read.files.count; ++i) {
-        bytes += hostBlockBytes(fileEntryBlockSize(read.files.entries[static_cast<std::size_t>(i)]->nameLength));
-    }
+    bytes += fileTableEntryBytes(read.files);
     // With archive descriptions: the scan's host files, the notes and the
     // descriptions found, each entry of a map a node of its own.
     for (const auto& [name, file] : read.files.hostFiles) {
