@@ -42,7 +42,9 @@ void ArchiveRun::showWarnings() {
 }
 
 void ArchiveRun::finish() {
-    if (cache_) cache_->flush();
+    // After the last area: nothing asks the cache again, and its memory and
+    // file are given back before the outputs are finished.
+    if (cache_) cache_->close();
     showWarnings();
 }
 

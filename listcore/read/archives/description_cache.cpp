@@ -10,22 +10,42 @@ namespace archives {
 
 namespace {
 
-// Raised whenever the readers' results change, so that rows made by an
-// older reader are read again.
-constexpr int READER_VERSION = 1;
+// Raised whenever the readers' results or the text rules change, so that
+// rows made by an older reader are read again.
+constexpr int READER_VERSION = 2;
+// The file's layout, kept in its user_version: a cache that has it needs no
+// set-up. Version 2 keeps prepared lines; the raw members of version 1 go.
+constexpr int SCHEMA_VERSION = 2;
 constexpr std::size_t ROWS_PER_BATCH = 256;
 constexpr int SET_UP_RETRY_MS = 10;
 
 constexpr const char* SCHEMA =
-    "CREATE TABLE IF NOT EXISTS archive_descriptions ("
+    "CREATE TABLE IF NOT EXISTS descriptions ("
     " path BLOB PRIMARY KEY NOT NULL,"
     " size INTEGER NOT NULL,"
     " mtime_ns INTEGER NOT NULL,"
     " reader_version INTEGER NOT NULL,"
     " outcome INTEGER NOT NULL,"
     " member BLOB NOT NULL,"
-    " content BLOB NOT NULL,"
-    " reason TEXT NOT NULL) WITHOUT ROWID";
+    " lines BLOB NOT NULL,"
+    " text_lines INTEGER NOT NULL,"
+    " widest_columns INTEGER NOT NULL,"
+    " escapes INTEGER NOT NULL,"
+    " reason TEXT NOT NULL) WITHOUT ROWID;"
+    "DROP TABLE IF EXISTS archive_descriptions;"
+    "PRAGMA user_version = 2;";
+
+// A lookup's columns, from the size on, are those currentRow reads.
+constexpr const char* FIND_SQL =
+    "SELECT size, mtime_ns, reader_version, outcome, member, lines, text_lines, widest_columns, escapes, reason "
+    "FROM descriptions WHERE path = ?1";
+constexpr const char* RANGE_SQL =
+    "SELECT path, size, mtime_ns, reader_version, outcome, member, lines, text_lines, widest_columns, escapes, "
+    "reason FROM descriptions WHERE path >= ?1 AND path < ?2";
+constexpr const char* STORE_SQL =
+    "INSERT OR REPLACE INTO descriptions "
+    "(path, size, mtime_ns, reader_version, outcome, member, lines, text_lines, widest_columns, escapes, reason) "
+    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)";
 
 bool isDamage(int status) {
     const int primary = status & 0xFF;
@@ -49,20 +69,35 @@ int bindBytes(sqlite3_stmt* statement, int index, std::string_view bytes) {
 }
 
 // The reading of the row a statement stands on, its columns from first on
-// (size, time, reader, outcome, member, content, reason), when the row is
-// that of the archive as key finds it now.
-std::optional<ArchiveReading> currentRow(sqlite3_stmt* statement, int first, const ArchiveKey& key) {
+// (those of ROW_COLUMNS), when the row is that of the archive as key finds
+// it now.
+std::optional<PreparedReading> currentRow(sqlite3_stmt* statement, int first, const ArchiveKey& key) {
     const bool current = static_cast<std::uint64_t>(sqlite3_column_int64(statement, first)) == key.sizeBytes &&
                          sqlite3_column_int64(statement, first + 1) == key.modifiedNs &&
                          sqlite3_column_int(statement, first + 2) == READER_VERSION;
     const int outcome = sqlite3_column_int(statement, first + 3);
     if (!current || outcome < 0 || outcome > static_cast<int>(ArchiveOutcome::notRead)) return std::nullopt;
-    ArchiveReading reading;
+    PreparedReading reading;
     reading.outcome = static_cast<ArchiveOutcome>(outcome);
     reading.memberName = std::string(columnBytes(statement, first + 4));
-    reading.text = std::string(columnBytes(statement, first + 5));
-    reading.reason = std::string(columnBytes(statement, first + 6));
+    reading.lines = std::string(columnBytes(statement, first + 5));
+    reading.textLines = static_cast<std::uint32_t>(sqlite3_column_int64(statement, first + 6));
+    reading.widestColumns = static_cast<std::uint32_t>(sqlite3_column_int64(statement, first + 7));
+    reading.hadEscapeSequences = sqlite3_column_int(statement, first + 8) != 0;
+    reading.reason = std::string(columnBytes(statement, first + 9));
     return reading;
+}
+
+int schemaVersion(sqlite3* database, int& version) {
+    sqlite3_stmt* statement = nullptr;
+    int status = sqlite3_prepare_v2(database, "PRAGMA user_version", -1, &statement, nullptr);
+    if (status == SQLITE_OK) status = sqlite3_step(statement);
+    if (status == SQLITE_ROW) {
+        version = sqlite3_column_int(statement, 0);
+        status = SQLITE_OK;
+    }
+    sqlite3_finalize(statement);
+    return status;
 }
 
 }  // namespace
@@ -108,49 +143,47 @@ bool DescriptionCache::openDatabase() {
         return false;
     }
     sqlite3_busy_timeout(database_, busyTimeoutMs_);
-    // Readers never wait for a writer in WAL mode; a batch is one
-    // transaction, and NORMAL keeps the cache whole across a crash.
-    // Rows are small and read once a run: a small page cache will do.
-    // The table is made in a write transaction taken at once: a deferred one
-    // that another run's write overtakes fails without waiting. Two runs
-    // making a new cache together can still meet while one turns it to WAL,
-    // which no busy handler covers: then the set-up is tried again.
-    for (int waitedMs = 0;; waitedMs += SET_UP_RETRY_MS) {
-        status = sqlite3_exec(database_,
-                              "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA cache_size=-512; "
-                              "PRAGMA mmap_size=268435456;",
-                              nullptr, nullptr, nullptr);
+    // NORMAL keeps the cache whole across a crash, a batch being one
+    // transaction. Rows are read once a run, in order: a small page cache
+    // will do, and no mapping of the file, whose pages would count as the
+    // run's memory for as long as it runs.
+    status = sqlite3_exec(database_, "PRAGMA synchronous=NORMAL; PRAGMA cache_size=-256; PRAGMA mmap_size=0", nullptr,
+                          nullptr, nullptr);
+    int version = 0;
+    if (status == SQLITE_OK) status = schemaVersion(database_, version);
+    // A cache of this layout is in WAL mode (readers never wait for a
+    // writer) and has its table: nothing more to do. Otherwise the table is
+    // made in a write transaction taken at once: a deferred one that
+    // another run's write overtakes fails without waiting. Two runs making a
+    // new cache together can still meet while one turns it to WAL, which no
+    // busy handler covers: then the set-up is tried again.
+    for (int waitedMs = 0; status == SQLITE_OK && version != SCHEMA_VERSION; waitedMs += SET_UP_RETRY_MS) {
+        status = sqlite3_exec(database_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
         if (status == SQLITE_OK) status = sqlite3_exec(database_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
         if (status == SQLITE_OK) status = sqlite3_exec(database_, SCHEMA, nullptr, nullptr, nullptr);
         if (status == SQLITE_OK) status = sqlite3_exec(database_, "COMMIT", nullptr, nullptr, nullptr);
+        if (status == SQLITE_OK) break;
         if (!isBusy(status) || waitedMs >= busyTimeoutMs_) break;
         sqlite3_exec(database_, "ROLLBACK", nullptr, nullptr, nullptr);
         sqlite3_sleep(SET_UP_RETRY_MS);
-    }
-    if (status == SQLITE_OK) {
-        status = sqlite3_prepare_v2(database_,
-                                    "SELECT size, mtime_ns, reader_version, outcome, member, content, reason "
-                                    "FROM archive_descriptions WHERE path = ?1",
-                                    -1, &findStatement_, nullptr);
-    }
-    if (status == SQLITE_OK) {
-        status = sqlite3_prepare_v2(database_,
-                                    "SELECT path, size, mtime_ns, reader_version, outcome, member, content, reason "
-                                    "FROM archive_descriptions WHERE path >= ?1 AND path < ?2",
-                                    -1, &rangeStatement_, nullptr);
-    }
-    if (status == SQLITE_OK) {
-        status = sqlite3_prepare_v2(database_,
-                                    "INSERT OR REPLACE INTO archive_descriptions "
-                                    "(path, size, mtime_ns, reader_version, outcome, member, content, reason) "
-                                    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)",
-                                    -1, &storeStatement_, nullptr);
+        status = SQLITE_OK;
     }
     if (status != SQLITE_OK) {
         giveUp(status, "cannot be read");
         return false;
     }
     return true;
+}
+
+sqlite3_stmt* DescriptionCache::statement(sqlite3_stmt*& slot, const char* sql) {
+    if (slot != nullptr || database_ == nullptr) return slot;
+    const int status = sqlite3_prepare_v2(database_, sql, -1, &slot, nullptr);
+    if (status != SQLITE_OK) {
+        sqlite3_finalize(slot);
+        slot = nullptr;
+        giveUp(status, "cannot be read");
+    }
+    return slot;
 }
 
 void DescriptionCache::closeDatabase() {
@@ -194,13 +227,13 @@ void DescriptionCache::giveUp(int status, std::string_view doing) {
     }
 }
 
-std::optional<ArchiveReading> DescriptionCache::find(const ArchiveKey& key) {
+std::optional<PreparedReading> DescriptionCache::find(const ArchiveKey& key) {
     const std::lock_guard lock(mutex_);
     return findLocked(key);
 }
 
 void DescriptionCache::findEach(std::span<const ArchiveKey> keys,
-                                const std::function<void(std::size_t index, ArchiveReading&& reading)>& found) {
+                                const std::function<void(std::size_t index, PreparedReading&& reading)>& found) {
     const std::lock_guard lock(mutex_);
     if (database_ == nullptr || keys.empty()) return;
     // The keys of one directory (an area's archives) are read in one pass
@@ -220,43 +253,41 @@ void DescriptionCache::findEach(std::span<const ArchiveKey> keys,
     }
     if (!oneDirectory) {
         for (std::size_t i = 0; i < keys.size() && database_ != nullptr; ++i) {
-            if (std::optional<ArchiveReading> reading = findLocked(keys[i])) found(i, std::move(*reading));
+            if (std::optional<PreparedReading> reading = findLocked(keys[i])) found(i, std::move(*reading));
         }
         return;
     }
+    sqlite3_stmt* const range = statement(rangeStatement_, RANGE_SQL);
+    if (range == nullptr) return;
     std::string end = directory;
     end.back() = static_cast<char>('/' + 1);
-    sqlite3_reset(rangeStatement_);
-    bindBytes(rangeStatement_, 1, directory);
-    bindBytes(rangeStatement_, 2, end);
+    bindBytes(range, 1, directory);
+    bindBytes(range, 2, end);
     int status = SQLITE_OK;
-    while ((status = sqlite3_step(rangeStatement_)) == SQLITE_ROW) {
-        const auto key = byPath.find(columnBytes(rangeStatement_, 0));
+    while ((status = sqlite3_step(range)) == SQLITE_ROW) {
+        const auto key = byPath.find(columnBytes(range, 0));
         if (key == byPath.end()) continue;
-        if (std::optional<ArchiveReading> reading = currentRow(rangeStatement_, 1, keys[key->second])) {
+        if (std::optional<PreparedReading> reading = currentRow(range, 1, keys[key->second])) {
             found(key->second, std::move(*reading));
         }
     }
-    sqlite3_reset(rangeStatement_);
+    sqlite3_reset(range);
     if (status != SQLITE_DONE) giveUp(status, "cannot be read");
 }
 
-std::optional<ArchiveReading> DescriptionCache::findLocked(const ArchiveKey& key) {
-    if (database_ == nullptr) return std::nullopt;
-    sqlite3_reset(findStatement_);
-    bindBytes(findStatement_, 1, key.hostPath);
-    const int status = sqlite3_step(findStatement_);
-    if (status == SQLITE_DONE) return std::nullopt;
-    if (status != SQLITE_ROW) {
-        giveUp(status, "cannot be read");
-        return std::nullopt;
-    }
-    std::optional<ArchiveReading> reading = currentRow(findStatement_, 0, key);
-    sqlite3_reset(findStatement_);
+std::optional<PreparedReading> DescriptionCache::findLocked(const ArchiveKey& key) {
+    sqlite3_stmt* const find = statement(findStatement_, FIND_SQL);
+    if (find == nullptr) return std::nullopt;
+    bindBytes(find, 1, key.hostPath);
+    const int status = sqlite3_step(find);
+    std::optional<PreparedReading> reading;
+    if (status == SQLITE_ROW) reading = currentRow(find, 0, key);
+    sqlite3_reset(find);
+    if (status != SQLITE_ROW && status != SQLITE_DONE) giveUp(status, "cannot be read");
     return reading;
 }
 
-void DescriptionCache::store(const ArchiveKey& key, const ArchiveReading& reading) {
+void DescriptionCache::store(const ArchiveKey& key, const PreparedReading& reading) {
     const std::lock_guard lock(mutex_);
     if (database_ == nullptr) return;
     pending_.push_back(PendingRow{key, reading});
@@ -268,24 +299,37 @@ void DescriptionCache::flush() {
     flushLocked();
 }
 
+void DescriptionCache::close() {
+    const std::lock_guard lock(mutex_);
+    flushLocked();
+    closeDatabase();
+    pending_.shrink_to_fit();
+}
+
 void DescriptionCache::flushLocked() {
     if (database_ == nullptr || pending_.empty()) return;
+    sqlite3_stmt* const store = statement(storeStatement_, STORE_SQL);
+    if (store == nullptr) return;
     int status = sqlite3_exec(database_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     for (const PendingRow& row : pending_) {
         if (status != SQLITE_OK) break;
-        sqlite3_reset(storeStatement_);
-        bindBytes(storeStatement_, 1, row.key.hostPath);
-        sqlite3_bind_int64(storeStatement_, 2, static_cast<sqlite3_int64>(row.key.sizeBytes));
-        sqlite3_bind_int64(storeStatement_, 3, row.key.modifiedNs);
-        sqlite3_bind_int(storeStatement_, 4, READER_VERSION);
-        sqlite3_bind_int(storeStatement_, 5, static_cast<int>(row.reading.outcome));
-        bindBytes(storeStatement_, 6, row.reading.memberName);
-        bindBytes(storeStatement_, 7, row.reading.text);
-        bindBytes(storeStatement_, 8, row.reading.reason);
-        status = sqlite3_step(storeStatement_);
+        sqlite3_reset(store);
+        const PreparedReading& reading = row.reading;
+        bindBytes(store, 1, row.key.hostPath);
+        sqlite3_bind_int64(store, 2, static_cast<sqlite3_int64>(row.key.sizeBytes));
+        sqlite3_bind_int64(store, 3, row.key.modifiedNs);
+        sqlite3_bind_int(store, 4, READER_VERSION);
+        sqlite3_bind_int(store, 5, static_cast<int>(reading.outcome));
+        bindBytes(store, 6, reading.memberName);
+        bindBytes(store, 7, reading.lines);
+        sqlite3_bind_int64(store, 8, reading.textLines);
+        sqlite3_bind_int64(store, 9, reading.widestColumns);
+        sqlite3_bind_int(store, 10, reading.hadEscapeSequences ? 1 : 0);
+        bindBytes(store, 11, reading.reason);
+        status = sqlite3_step(store);
         if (status == SQLITE_DONE) status = SQLITE_OK;
     }
-    sqlite3_reset(storeStatement_);
+    sqlite3_reset(store);
     pending_.clear();
     if (status == SQLITE_OK) status = sqlite3_exec(database_, "COMMIT", nullptr, nullptr, nullptr);
     if (status != SQLITE_OK) {

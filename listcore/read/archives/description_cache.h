@@ -2,7 +2,8 @@
 // What the archives hold, kept between runs in an SQLite file, so that a
 // nightly run opens only the archives that are new or changed. A row is
 // found by the archive's host path, size and modification time (in
-// nanoseconds) and the version of the reader that made it. A cache that
+// nanoseconds) and the version of the reader that made it, and holds the
+// description already turned into lines. A cache that
 // cannot be opened, is damaged or stays busy is reported once through the
 // warning callback and bypassed (a damaged one is made anew); it never fails
 // a run. Several threads and several runs may use one cache at once.
@@ -17,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "listcore/read/archives/archive_description.h"
+#include "listcore/read/archives/prepared_reading.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -45,22 +46,28 @@ public:
 
     // Opens the cache at hostPath, making it and its directory when missing.
     // Never fails: problems go to warn, and the cache then finds nothing.
+    // The statements are prepared when first used: a run that finds every
+    // archive never prepares the one that writes.
     DescriptionCache(std::string hostPath, Warning warn, int busyTimeoutMs = DEFAULT_BUSY_TIMEOUT_MS);
     ~DescriptionCache();
     DescriptionCache(const DescriptionCache&) = delete;
     DescriptionCache& operator=(const DescriptionCache&) = delete;
 
     // The reading kept for this archive as it is now, if any.
-    std::optional<ArchiveReading> find(const ArchiveKey& key);
+    std::optional<PreparedReading> find(const ArchiveKey& key);
     // The same for several archives at once, in one read of the cache (an
     // area's archives cost one lock and one pass, not one each): found is
     // called with the index of each key the cache holds a reading for, one
     // at a time, so that the readings need not all be held at once.
     void findEach(std::span<const ArchiveKey> keys,
-                  const std::function<void(std::size_t index, ArchiveReading&& reading)>& found);
+                  const std::function<void(std::size_t index, PreparedReading&& reading)>& found);
     // Keeps a reading; rows are written a batch at a time, and at flush.
-    void store(const ArchiveKey& key, const ArchiveReading& reading);
+    void store(const ArchiveKey& key, const PreparedReading& reading);
     void flush();
+    // Writes what is pending and closes the file, giving its memory back
+    // (and folding its log into it when no other run has it open); the
+    // cache then finds nothing and keeps nothing.
+    void close();
 
     bool usable() const;
 
@@ -71,11 +78,14 @@ private:
     // removed and made anew first.
     void giveUp(int status, std::string_view doing);
     void flushLocked();
-    std::optional<ArchiveReading> findLocked(const ArchiveKey& key);
+    std::optional<PreparedReading> findLocked(const ArchiveKey& key);
+    // The statement in slot, prepared from sql on first use; null (and the
+    // cache given up) when it cannot be.
+    sqlite3_stmt* statement(sqlite3_stmt*& slot, const char* sql);
 
     struct PendingRow {
         ArchiveKey key;
-        ArchiveReading reading;
+        PreparedReading reading;
     };
 
     std::string hostPath_;

@@ -22,19 +22,22 @@ struct Warnings {
     }
 };
 
-ArchiveReading describedBy(std::string member, std::string text) {
-    ArchiveReading reading;
+PreparedReading describedBy(std::string member, std::string lines) {
+    PreparedReading reading;
     reading.outcome = ArchiveOutcome::described;
     reading.memberName = std::move(member);
-    reading.text = std::move(text);
+    reading.lines = std::move(lines);
     return reading;
 }
 
-void expectSame(const std::optional<ArchiveReading>& found, const ArchiveReading& stored, const std::string& what) {
+void expectSame(const std::optional<PreparedReading>& found, const PreparedReading& stored, const std::string& what) {
     ASSERT_TRUE(found.has_value()) << what;
     EXPECT_EQ(found->outcome, stored.outcome) << what;
     EXPECT_EQ(found->memberName, stored.memberName) << what;
-    EXPECT_EQ(found->text, stored.text) << what;
+    EXPECT_EQ(found->lines, stored.lines) << what;
+    EXPECT_EQ(found->textLines, stored.textLines) << what;
+    EXPECT_EQ(found->widestColumns, stored.widestColumns) << what;
+    EXPECT_EQ(found->hadEscapeSequences, stored.hadEscapeSequences) << what;
     EXPECT_EQ(found->reason, stored.reason) << what;
 }
 
@@ -42,8 +45,11 @@ TEST(DescriptionCache, KeepsEachArchivesReadingUntilItChanges) {
     testing_support::ScratchDirectory scratch;
     const std::string path = scratch / "new/folder/diz.sqlite";
     const ArchiveKey key{"/srv/bbs/files/\xE9t\xE9.zip", 1234, 1'700'000'000'123'456'789};
-    const ArchiveReading described = describedBy("File_id.diz", std::string("line\r\n\x00\xFF", 8));
-    ArchiveReading notRead;
+    PreparedReading described = describedBy("File_id.diz", "line\n\n\xFF\n");
+    described.textLines = 55;
+    described.widestColumns = 81;
+    described.hadEscapeSequences = true;
+    PreparedReading notRead;
     notRead.outcome = ArchiveOutcome::notRead;
     notRead.reason = "ARJ archives are not read";
     const ArchiveKey other{"/srv/bbs/files/other.arj", 10, 20};
@@ -70,6 +76,52 @@ TEST(DescriptionCache, KeepsEachArchivesReadingUntilItChanges) {
     expectSame(cache.find(changed), notRead, "replaced");
     EXPECT_FALSE(cache.find(key).has_value());
     EXPECT_TRUE(warnings.lines.empty());
+}
+
+// A cache made by the earlier reader, which kept the members' raw bytes, is
+// taken over without a warning: its rows are read again, not shown raw.
+TEST(DescriptionCache, ACacheOfTheEarlierLayoutIsTakenOver) {
+    testing_support::ScratchDirectory scratch;
+    const std::string path = scratch / "diz.sqlite";
+    sqlite3* earlier = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &earlier), SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(earlier,
+                     "PRAGMA journal_mode=WAL;"
+                     "CREATE TABLE archive_descriptions (path BLOB PRIMARY KEY NOT NULL, size INTEGER NOT NULL,"
+                     " mtime_ns INTEGER NOT NULL, reader_version INTEGER NOT NULL, outcome INTEGER NOT NULL,"
+                     " member BLOB NOT NULL, content BLOB NOT NULL, reason TEXT NOT NULL) WITHOUT ROWID;"
+                     "INSERT INTO archive_descriptions VALUES ('/a.zip', 1, 1, 1, 1, 'FILE_ID.DIZ', 'raw\r\n', '');",
+                     nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    sqlite3_close(earlier);
+    Warnings warnings;
+    {
+        DescriptionCache cache(path, warnings.callback());
+        EXPECT_FALSE(cache.find({"/a.zip", 1, 1}).has_value());
+        cache.store({"/a.zip", 1, 1}, describedBy("FILE_ID.DIZ", "prepared\n"));
+    }
+    DescriptionCache cache(path, warnings.callback());
+    expectSame(cache.find({"/a.zip", 1, 1}), describedBy("FILE_ID.DIZ", "prepared\n"), "read again");
+    EXPECT_TRUE(warnings.lines.empty()) << warnings.lines.front();
+}
+
+// Closed after a run's last area: what is pending is kept, the file's log
+// is folded into it (the next run has none to replay), and nothing more is
+// found or kept.
+TEST(DescriptionCache, ClosingKeepsWhatIsPendingAndEndsItsUse) {
+    testing_support::ScratchDirectory scratch;
+    const std::string path = scratch / "diz.sqlite";
+    DescriptionCache cache(path, nullptr);
+    cache.store({"/a.zip", 1, 1}, describedBy("FILE_ID.DIZ", "kept\n"));
+    cache.close();
+    EXPECT_FALSE(cache.usable());
+    EXPECT_FALSE(cache.find({"/a.zip", 1, 1}).has_value());
+    cache.store({"/b.zip", 1, 1}, describedBy("FILE_ID.DIZ", "too late\n"));
+    EXPECT_FALSE(std::filesystem::exists(path + "-wal"));
+    DescriptionCache again(path, nullptr);
+    expectSame(again.find({"/a.zip", 1, 1}), describedBy("FILE_ID.DIZ", "kept\n"), "kept at close");
+    EXPECT_FALSE(again.find({"/b.zip", 1, 1}).has_value());
 }
 
 TEST(DescriptionCache, ACacheThatCannotBeOpenedIsBypassedWithOneWarning) {
