@@ -188,19 +188,43 @@ sqlite3_stmt* DescriptionCache::statement(sqlite3_stmt*& slot, const char* sql) 
 
 void DescriptionCache::closeDatabase() {
     sqlite3_finalize(findStatement_);
-    sqlite3_finalize(rangeStatement_);
     sqlite3_finalize(storeStatement_);
     findStatement_ = nullptr;
-    rangeStatement_ = nullptr;
     storeStatement_ = nullptr;
     if (database_ != nullptr) sqlite3_close_v2(database_);
     database_ = nullptr;
+    for (Reader& reader : idleReaders_) closeReader(reader);
+    readersOpen_ -= idleReaders_.size();
+    idleReaders_.clear();
+    idleReaders_.shrink_to_fit();
+    ++generation_;
+    readerFreed_.notify_all();
 }
 
-void DescriptionCache::giveUp(int status, std::string_view doing) {
+int DescriptionCache::openReader(Reader& reader) const {
+    int status = sqlite3_open_v2(hostPath_.c_str(), &reader.database, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                                 nullptr);
+    if (status != SQLITE_OK) return status;
+    sqlite3_busy_timeout(reader.database, busyTimeoutMs_);
+    // A pass reads each page once, in order: a few pages of cache, and no
+    // slots of memory kept aside for statements it never prepares.
+    sqlite3_db_config(reader.database, SQLITE_DBCONFIG_LOOKASIDE, nullptr, 0, 0);
+    status = sqlite3_exec(reader.database, "PRAGMA cache_size=-64; PRAGMA mmap_size=0", nullptr, nullptr, nullptr);
+    if (status == SQLITE_OK) status = sqlite3_prepare_v2(reader.database, RANGE_SQL, -1, &reader.range, nullptr);
+    return status;
+}
+
+void DescriptionCache::closeReader(Reader& reader) {
+    sqlite3_finalize(reader.range);
+    if (reader.database != nullptr) sqlite3_close_v2(reader.database);
+    reader = Reader{};
+}
+
+void DescriptionCache::giveUp(int status, std::string_view doing, sqlite3* failed) {
     // The library's own words for what went wrong, when it was the library.
     std::string detail;
-    if (status != SQLITE_OK) detail = database_ != nullptr ? sqlite3_errmsg(database_) : sqlite3_errstr(status);
+    if (failed == nullptr) failed = database_;
+    if (status != SQLITE_OK) detail = failed != nullptr ? sqlite3_errmsg(failed) : sqlite3_errstr(status);
     closeDatabase();
     pending_.clear();
     const std::string cache = "archive description cache" + (hostPath_.empty() ? std::string() : " " + hostPath_);
@@ -234,45 +258,80 @@ std::optional<PreparedReading> DescriptionCache::find(const ArchiveKey& key) {
 
 void DescriptionCache::findEach(std::span<const ArchiveKey> keys,
                                 const std::function<void(std::size_t index, PreparedReading&& reading)>& found) {
-    const std::lock_guard lock(mutex_);
-    if (database_ == nullptr || keys.empty()) return;
+    if (keys.empty()) return;
     // The keys of one directory (an area's archives) are read in one pass
     // over the rows whose paths start with it, which the primary key keeps
     // together: far cheaper than a lookup each.
     const std::string& first = keys.front().hostPath;
     const std::size_t slash = first.rfind('/');
     const std::string directory = slash == std::string::npos ? std::string() : first.substr(0, slash + 1);
-    std::unordered_map<std::string_view, std::size_t> byPath;
     bool oneDirectory = !directory.empty();
     for (std::size_t i = 0; i < keys.size() && oneDirectory; ++i) {
         const std::string& path = keys[i].hostPath;
         if (path.empty()) continue;
         oneDirectory = path.size() > directory.size() && path.compare(0, directory.size(), directory) == 0 &&
                        path.find('/', directory.size()) == std::string::npos;
-        byPath.emplace(path, i);
     }
-    if (!oneDirectory) {
-        for (std::size_t i = 0; i < keys.size() && database_ != nullptr; ++i) {
-            if (std::optional<PreparedReading> reading = findLocked(keys[i])) found(i, std::move(*reading));
-        }
+    if (oneDirectory) {
+        findInDirectory(directory, keys, found);
         return;
     }
-    sqlite3_stmt* const range = statement(rangeStatement_, RANGE_SQL);
-    if (range == nullptr) return;
-    std::string end = directory;
-    end.back() = static_cast<char>('/' + 1);
-    bindBytes(range, 1, directory);
-    bindBytes(range, 2, end);
-    int status = SQLITE_OK;
-    while ((status = sqlite3_step(range)) == SQLITE_ROW) {
-        const auto key = byPath.find(columnBytes(range, 0));
-        if (key == byPath.end()) continue;
-        if (std::optional<PreparedReading> reading = currentRow(range, 1, keys[key->second])) {
-            found(key->second, std::move(*reading));
+    const std::lock_guard lock(mutex_);
+    for (std::size_t i = 0; i < keys.size() && database_ != nullptr; ++i) {
+        if (std::optional<PreparedReading> reading = findLocked(keys[i])) found(i, std::move(*reading));
+    }
+}
+
+void DescriptionCache::findInDirectory(const std::string& directory, std::span<const ArchiveKey> keys,
+                                       const std::function<void(std::size_t index, PreparedReading&& reading)>& found) {
+    Reader reader;
+    {
+        std::unique_lock lock(mutex_);
+        readerFreed_.wait(lock,
+                          [&] { return database_ == nullptr || !idleReaders_.empty() || readersOpen_ < MAX_READERS; });
+        if (database_ == nullptr) return;
+        if (idleReaders_.empty()) {
+            ++readersOpen_;
+            reader.generation = generation_;
+        } else {
+            reader = idleReaders_.back();
+            idleReaders_.pop_back();
         }
     }
-    sqlite3_reset(range);
-    if (status != SQLITE_DONE) giveUp(status, "cannot be read");
+    // Keyed by the name after the directory, which every key shares.
+    std::unordered_map<std::string_view, std::size_t> byName;
+    byName.reserve(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const std::string_view path = keys[i].hostPath;
+        if (!path.empty()) byName.emplace(path.substr(directory.size()), i);
+    }
+    int status = reader.database == nullptr ? openReader(reader) : SQLITE_OK;
+    if (status == SQLITE_OK) {
+        std::string end = directory;
+        end.back() = static_cast<char>('/' + 1);
+        bindBytes(reader.range, 1, directory);
+        bindBytes(reader.range, 2, end);
+        while ((status = sqlite3_step(reader.range)) == SQLITE_ROW) {
+            const std::string_view path = columnBytes(reader.range, 0);
+            if (path.size() <= directory.size()) continue;
+            const auto key = byName.find(path.substr(directory.size()));
+            if (key == byName.end()) continue;
+            if (std::optional<PreparedReading> reading = currentRow(reader.range, 1, keys[key->second])) {
+                found(key->second, std::move(*reading));
+            }
+        }
+        sqlite3_reset(reader.range);
+        if (status == SQLITE_DONE) status = SQLITE_OK;
+    }
+    const std::lock_guard lock(mutex_);
+    if (status != SQLITE_OK && reader.generation == generation_) giveUp(status, "cannot be read", reader.database);
+    if (reader.generation == generation_ && database_ != nullptr) {
+        idleReaders_.push_back(reader);
+    } else {
+        closeReader(reader);
+        --readersOpen_;
+    }
+    readerFreed_.notify_one();
 }
 
 std::optional<PreparedReading> DescriptionCache::findLocked(const ArchiveKey& key) {

@@ -8,6 +8,7 @@
 // warning callback and bypassed (a damaged one is made anew); it never fails
 // a run. Several threads and several runs may use one cache at once.
 
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -55,10 +56,12 @@ public:
 
     // The reading kept for this archive as it is now, if any.
     std::optional<PreparedReading> find(const ArchiveKey& key);
-    // The same for several archives at once, in one read of the cache (an
-    // area's archives cost one lock and one pass, not one each): found is
-    // called with the index of each key the cache holds a reading for, one
-    // at a time, so that the readings need not all be held at once.
+    // The same for several archives of one directory at once, in one pass
+    // over the cache's rows for it (an area's archives cost one query, not
+    // one each): found is called with the index of each key the cache holds
+    // a reading for, one at a time, so that the readings need not all be held
+    // at once. Such passes on several threads go side by side, each on a
+    // reading connection of its own (a few at most, kept for the next pass).
     void findEach(std::span<const ArchiveKey> keys,
                   const std::function<void(std::size_t index, PreparedReading&& reading)>& found);
     // Keeps a reading; rows are written a batch at a time, and at flush.
@@ -71,12 +74,33 @@ public:
 
     bool usable() const;
 
+    // The reading connections open at most: enough that the areas read side
+    // by side seldom wait for one, few enough that their page caches stay
+    // small beside the run.
+    static constexpr std::size_t MAX_READERS = 4;
+
 private:
+    // A connection that only reads an area's rows. Its generation is the
+    // cache's when it was opened: one from before the cache was given up or
+    // made anew is closed when handed back, and its failures are old news.
+    struct Reader {
+        sqlite3* database = nullptr;
+        sqlite3_stmt* range = nullptr;
+        int generation = 0;
+    };
+
     bool openDatabase();
+    // Closes the cache's connection and the idle readers; readers in use are
+    // closed when handed back.
     void closeDatabase();
     // Reports a failure once and stops using the cache; a damaged file is
-    // removed and made anew first.
-    void giveUp(int status, std::string_view doing);
+    // removed and made anew first. failed is the connection that failed,
+    // when it is not the cache's own.
+    void giveUp(int status, std::string_view doing, sqlite3* failed = nullptr);
+    int openReader(Reader& reader) const;
+    static void closeReader(Reader& reader);
+    void findInDirectory(const std::string& directory, std::span<const ArchiveKey> keys,
+                         const std::function<void(std::size_t index, PreparedReading&& reading)>& found);
     void flushLocked();
     std::optional<PreparedReading> findLocked(const ArchiveKey& key);
     // The statement in slot, prepared from sql on first use; null (and the
@@ -94,11 +118,14 @@ private:
     mutable std::mutex mutex_;
     sqlite3* database_ = nullptr;
     sqlite3_stmt* findStatement_ = nullptr;
-    sqlite3_stmt* rangeStatement_ = nullptr;
     sqlite3_stmt* storeStatement_ = nullptr;
     bool rebuilt_ = false;
     bool warned_ = false;
     std::vector<PendingRow> pending_;
+    std::vector<Reader> idleReaders_;
+    std::size_t readersOpen_ = 0;  // idle and in use
+    int generation_ = 0;
+    std::condition_variable readerFreed_;
 };
 
 }  // namespace archives

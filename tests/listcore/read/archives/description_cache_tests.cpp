@@ -217,6 +217,59 @@ TEST(DescriptionCache, RunsAndThreadsAtOnceKeepItWhole) {
     }
 }
 
+// Areas read side by side, more of them than reading connections, each
+// finding its directory's rows in one pass while another thread writes: each
+// finds exactly its own rows as they are, and keys of several directories
+// are found one by one.
+TEST(DescriptionCache, PassesOverDirectoriesGoSideBySide) {
+    testing_support::ScratchDirectory scratch;
+    const std::string path = scratch / "diz.sqlite";
+    constexpr std::size_t AREAS = DescriptionCache::MAX_READERS * 2;
+    constexpr std::size_t ARCHIVES = 60;
+    const auto keyOf = [](std::size_t area, std::size_t archive) {
+        return ArchiveKey{"/board/" + std::to_string(area) + "/" + std::to_string(archive) + ".zip", archive, 7};
+    };
+    DescriptionCache cache(path, nullptr);
+    for (std::size_t area = 0; area < AREAS; ++area) {
+        for (std::size_t archive = 0; archive < ARCHIVES; archive += 2) {
+            cache.store(keyOf(area, archive), describedBy("FILE_ID.DIZ", keyOf(area, archive).hostPath + "\n"));
+        }
+    }
+    // A row of a subfolder shares the directory's prefix but is no key's.
+    cache.store({"/board/0/sub/0.zip", 0, 7}, describedBy("FILE_ID.DIZ", "not this one\n"));
+    cache.flush();
+    std::vector<std::thread> threads;
+    std::vector<std::vector<std::string>> found(AREAS, std::vector<std::string>(ARCHIVES));
+    for (std::size_t area = 0; area < AREAS; ++area) {
+        threads.emplace_back([&, area] {
+            std::vector<ArchiveKey> keys;
+            for (std::size_t archive = 0; archive < ARCHIVES; ++archive) keys.push_back(keyOf(area, archive));
+            keys[2].modifiedNs += 1;  // changed since it was kept
+            for (int pass = 0; pass < 3; ++pass) {
+                cache.findEach(keys, [&](std::size_t i, PreparedReading&& reading) { found[area][i] = reading.lines; });
+            }
+        });
+    }
+    threads.emplace_back([&] {
+        for (std::size_t archive = 0; archive < 300; ++archive) {
+            cache.store({"/elsewhere/" + std::to_string(archive) + ".zip", 1, 1}, describedBy("FILE_ID.DIZ", "x\n"));
+        }
+        cache.flush();
+    });
+    for (auto& thread : threads) thread.join();
+    for (std::size_t area = 0; area < AREAS; ++area) {
+        for (std::size_t archive = 0; archive < ARCHIVES; ++archive) {
+            const bool kept = archive % 2 == 0 && archive != 2;
+            EXPECT_EQ(found[area][archive], kept ? keyOf(area, archive).hostPath + "\n" : "") << area << " " << archive;
+        }
+    }
+
+    std::vector<std::string> mixed(3);
+    const ArchiveKey several[] = {keyOf(1, 0), {"/elsewhere/5.zip", 1, 1}, keyOf(1, 1)};
+    cache.findEach(several, [&](std::size_t i, PreparedReading&& reading) { mixed[i] = reading.lines; });
+    EXPECT_EQ(mixed, (std::vector<std::string>{keyOf(1, 0).hostPath + "\n", "x\n", ""}));
+}
+
 TEST(DescriptionCache, DefaultPlace) {
     using testing_support::ScopedEnvironment;
     {
