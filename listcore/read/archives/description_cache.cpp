@@ -19,33 +19,19 @@ constexpr int SCHEMA_VERSION = 2;
 constexpr std::size_t ROWS_PER_BATCH = 256;
 constexpr int SET_UP_RETRY_MS = 10;
 
+// A row is the archive's host path and one record of its reading (see
+// packRow): a pass over an area's rows then takes two columns of each, which
+// costs the library a third of the time that a column for each field did.
 constexpr const char* SCHEMA =
     "CREATE TABLE IF NOT EXISTS descriptions ("
     " path BLOB PRIMARY KEY NOT NULL,"
-    " size INTEGER NOT NULL,"
-    " mtime_ns INTEGER NOT NULL,"
-    " reader_version INTEGER NOT NULL,"
-    " outcome INTEGER NOT NULL,"
-    " member BLOB NOT NULL,"
-    " lines BLOB NOT NULL,"
-    " text_lines INTEGER NOT NULL,"
-    " widest_columns INTEGER NOT NULL,"
-    " escapes INTEGER NOT NULL,"
-    " reason TEXT NOT NULL) WITHOUT ROWID;"
+    " reading BLOB NOT NULL) WITHOUT ROWID;"
     "DROP TABLE IF EXISTS archive_descriptions;"
     "PRAGMA user_version = 2;";
 
-// A lookup's columns, from the size on, are those currentRow reads.
-constexpr const char* FIND_SQL =
-    "SELECT size, mtime_ns, reader_version, outcome, member, lines, text_lines, widest_columns, escapes, reason "
-    "FROM descriptions WHERE path = ?1";
-constexpr const char* RANGE_SQL =
-    "SELECT path, size, mtime_ns, reader_version, outcome, member, lines, text_lines, widest_columns, escapes, "
-    "reason FROM descriptions WHERE path >= ?1 AND path < ?2";
-constexpr const char* STORE_SQL =
-    "INSERT OR REPLACE INTO descriptions "
-    "(path, size, mtime_ns, reader_version, outcome, member, lines, text_lines, widest_columns, escapes, reason) "
-    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)";
+constexpr const char* FIND_SQL = "SELECT reading FROM descriptions WHERE path = ?1";
+constexpr const char* RANGE_SQL = "SELECT path, reading FROM descriptions WHERE path >= ?1 AND path < ?2";
+constexpr const char* STORE_SQL = "INSERT OR REPLACE INTO descriptions (path, reading) VALUES (?1, ?2)";
 
 bool isDamage(int status) {
     const int primary = status & 0xFF;
@@ -68,23 +54,63 @@ int bindBytes(sqlite3_stmt* statement, int index, std::string_view bytes) {
     return sqlite3_bind_blob64(statement, index, bytes.empty() ? "" : bytes.data(), bytes.size(), SQLITE_TRANSIENT);
 }
 
-// The reading of the row a statement stands on, its columns from first on
-// (those of ROW_COLUMNS), when the row is that of the archive as key finds
-// it now.
-std::optional<PreparedReading> currentRow(sqlite3_stmt* statement, int first, const ArchiveKey& key) {
-    const bool current = static_cast<std::uint64_t>(sqlite3_column_int64(statement, first)) == key.sizeBytes &&
-                         sqlite3_column_int64(statement, first + 1) == key.modifiedNs &&
-                         sqlite3_column_int(statement, first + 2) == READER_VERSION;
-    const int outcome = sqlite3_column_int(statement, first + 3);
-    if (!current || outcome < 0 || outcome > static_cast<int>(ArchiveOutcome::notRead)) return std::nullopt;
+// A row's record, its numbers little-endian whatever the host:
+//   u32 reader version, u64 size, i64 modification time (ns), u8 outcome,
+//   u8 escape sequences seen, u32 text lines, u32 widest columns,
+//   u32 member name bytes, u32 reason bytes,
+// then the member name, the reason and the prepared lines (the rest).
+constexpr std::size_t ROW_HEADER_BYTES = 4 + 8 + 8 + 1 + 1 + 4 + 4 + 4 + 4;
+
+void putNumber(std::string& out, std::uint64_t value, std::size_t bytes) {
+    for (std::size_t i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+// The caller has checked that in holds the bytes.
+std::uint64_t takeNumber(std::string_view& in, std::size_t bytes) {
+    std::uint64_t value = 0;
+    for (std::size_t i = 0; i < bytes; ++i) value |= std::uint64_t{static_cast<unsigned char>(in[i])} << (8 * i);
+    in.remove_prefix(bytes);
+    return value;
+}
+
+std::string packRow(const ArchiveKey& key, const PreparedReading& reading) {
+    std::string row;
+    row.reserve(ROW_HEADER_BYTES + reading.memberName.size() + reading.reason.size() + reading.lines.size());
+    putNumber(row, READER_VERSION, 4);
+    putNumber(row, key.sizeBytes, 8);
+    putNumber(row, static_cast<std::uint64_t>(key.modifiedNs), 8);
+    putNumber(row, static_cast<std::uint64_t>(reading.outcome), 1);
+    putNumber(row, reading.hadEscapeSequences ? 1 : 0, 1);
+    putNumber(row, reading.textLines, 4);
+    putNumber(row, reading.widestColumns, 4);
+    putNumber(row, reading.memberName.size(), 4);
+    putNumber(row, reading.reason.size(), 4);
+    row += reading.memberName;
+    row += reading.reason;
+    row += reading.lines;
+    return row;
+}
+
+// The reading a row's record holds, when it is that of the archive as key
+// finds it now, by this reader. A record that does not hold together is
+// no reading: the archive is read again and its row replaced.
+std::optional<PreparedReading> unpackRow(std::string_view row, const ArchiveKey& key) {
+    if (row.size() < ROW_HEADER_BYTES) return std::nullopt;
+    const bool current = takeNumber(row, 4) == READER_VERSION && takeNumber(row, 8) == key.sizeBytes &&
+                         static_cast<std::int64_t>(takeNumber(row, 8)) == key.modifiedNs;
+    const std::uint64_t outcome = takeNumber(row, 1);
+    if (!current || outcome > static_cast<std::uint64_t>(ArchiveOutcome::notRead)) return std::nullopt;
     PreparedReading reading;
     reading.outcome = static_cast<ArchiveOutcome>(outcome);
-    reading.memberName = std::string(columnBytes(statement, first + 4));
-    reading.lines = std::string(columnBytes(statement, first + 5));
-    reading.textLines = static_cast<std::uint32_t>(sqlite3_column_int64(statement, first + 6));
-    reading.widestColumns = static_cast<std::uint32_t>(sqlite3_column_int64(statement, first + 7));
-    reading.hadEscapeSequences = sqlite3_column_int(statement, first + 8) != 0;
-    reading.reason = std::string(columnBytes(statement, first + 9));
+    reading.hadEscapeSequences = takeNumber(row, 1) != 0;
+    reading.textLines = static_cast<std::uint32_t>(takeNumber(row, 4));
+    reading.widestColumns = static_cast<std::uint32_t>(takeNumber(row, 4));
+    const std::uint64_t memberBytes = takeNumber(row, 4);
+    const std::uint64_t reasonBytes = takeNumber(row, 4);
+    if (memberBytes + reasonBytes > row.size()) return std::nullopt;
+    reading.memberName.assign(row.substr(0, memberBytes));
+    reading.reason.assign(row.substr(memberBytes, reasonBytes));
+    reading.lines.assign(row.substr(memberBytes + reasonBytes));
     return reading;
 }
 
@@ -316,7 +342,7 @@ void DescriptionCache::findInDirectory(const std::string& directory, std::span<c
             if (path.size() <= directory.size()) continue;
             const auto key = byName.find(path.substr(directory.size()));
             if (key == byName.end()) continue;
-            if (std::optional<PreparedReading> reading = currentRow(reader.range, 1, keys[key->second])) {
+            if (std::optional<PreparedReading> reading = unpackRow(columnBytes(reader.range, 1), keys[key->second])) {
                 found(key->second, std::move(*reading));
             }
         }
@@ -340,7 +366,7 @@ std::optional<PreparedReading> DescriptionCache::findLocked(const ArchiveKey& ke
     bindBytes(find, 1, key.hostPath);
     const int status = sqlite3_step(find);
     std::optional<PreparedReading> reading;
-    if (status == SQLITE_ROW) reading = currentRow(find, 0, key);
+    if (status == SQLITE_ROW) reading = unpackRow(columnBytes(find, 0), key);
     sqlite3_reset(find);
     if (status != SQLITE_ROW && status != SQLITE_DONE) giveUp(status, "cannot be read");
     return reading;
@@ -373,18 +399,8 @@ void DescriptionCache::flushLocked() {
     for (const PendingRow& row : pending_) {
         if (status != SQLITE_OK) break;
         sqlite3_reset(store);
-        const PreparedReading& reading = row.reading;
         bindBytes(store, 1, row.key.hostPath);
-        sqlite3_bind_int64(store, 2, static_cast<sqlite3_int64>(row.key.sizeBytes));
-        sqlite3_bind_int64(store, 3, row.key.modifiedNs);
-        sqlite3_bind_int(store, 4, READER_VERSION);
-        sqlite3_bind_int(store, 5, static_cast<int>(reading.outcome));
-        bindBytes(store, 6, reading.memberName);
-        bindBytes(store, 7, reading.lines);
-        sqlite3_bind_int64(store, 8, reading.textLines);
-        sqlite3_bind_int64(store, 9, reading.widestColumns);
-        sqlite3_bind_int(store, 10, reading.hadEscapeSequences ? 1 : 0);
-        bindBytes(store, 11, reading.reason);
+        bindBytes(store, 2, packRow(row.key, row.reading));
         status = sqlite3_step(store);
         if (status == SQLITE_DONE) status = SQLITE_OK;
     }

@@ -86,13 +86,14 @@ TEST(DescriptionCache, ACacheOfTheEarlierLayoutIsTakenOver) {
     sqlite3* earlier = nullptr;
     ASSERT_EQ(sqlite3_open(path.c_str(), &earlier), SQLITE_OK);
     ASSERT_EQ(
-        sqlite3_exec(earlier,
-                     "PRAGMA journal_mode=WAL;"
-                     "CREATE TABLE archive_descriptions (path BLOB PRIMARY KEY NOT NULL, size INTEGER NOT NULL,"
-                     " mtime_ns INTEGER NOT NULL, reader_version INTEGER NOT NULL, outcome INTEGER NOT NULL,"
-                     " member BLOB NOT NULL, content BLOB NOT NULL, reason TEXT NOT NULL) WITHOUT ROWID;"
-                     "INSERT INTO archive_descriptions VALUES ('/a.zip', 1, 1, 1, 1, 'FILE_ID.DIZ', 'raw\r\n', '');",
-                     nullptr, nullptr, nullptr),
+        sqlite3_exec(
+            earlier,
+            "PRAGMA journal_mode=WAL;"
+            "CREATE TABLE archive_descriptions (path BLOB PRIMARY KEY NOT NULL, size INTEGER NOT NULL,"
+            " mtime_ns INTEGER NOT NULL, reader_version INTEGER NOT NULL, outcome INTEGER NOT NULL,"
+            " member BLOB NOT NULL, content BLOB NOT NULL, reason TEXT NOT NULL) WITHOUT ROWID;"
+            "INSERT INTO archive_descriptions VALUES (CAST('/a.zip' AS BLOB), 1, 1, 1, 1, 'FILE_ID.DIZ', 'raw\r\n', '');",
+            nullptr, nullptr, nullptr),
         SQLITE_OK);
     sqlite3_close(earlier);
     Warnings warnings;
@@ -104,6 +105,53 @@ TEST(DescriptionCache, ACacheOfTheEarlierLayoutIsTakenOver) {
     DescriptionCache cache(path, warnings.callback());
     expectSame(cache.find({"/a.zip", 1, 1}), describedBy("FILE_ID.DIZ", "prepared\n"), "read again");
     EXPECT_TRUE(warnings.lines.empty()) << warnings.lines.front();
+}
+
+// A row whose record does not hold together (cut short, lengths beyond its
+// end) is no reading: the archive is read again, and nothing is warned of.
+TEST(DescriptionCache, ARowThatDoesNotHoldTogetherIsReadAgain) {
+    testing_support::ScratchDirectory scratch;
+    const std::string path = scratch / "diz.sqlite";
+    const ArchiveKey key{"/a.zip", 1, 1};
+    // The header of a current row for key, then the member and reason lengths.
+    std::string header = std::string("\x02\0\0\0", 4) + std::string("\x01\0\0\0\0\0\0\0", 8) +
+                         std::string("\x01\0\0\0\0\0\0\0", 8) + std::string("\x01\0\0\0\0\0\0\0\0\0", 10);
+    const std::string records[] = {
+        "",
+        header,                                                               // cut before the lengths
+        header + std::string("\xFF\xFF\xFF\xFF\0\0\0\0", 8) + "FILE_ID.DIZ",  // member longer than the row
+    };
+    { DescriptionCache made(path, nullptr); }
+    for (const std::string& record : records) {
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+        sqlite3_stmt* put = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(other, "INSERT OR REPLACE INTO descriptions VALUES (CAST('/a.zip' AS BLOB), ?1)",
+                                     -1, &put, nullptr),
+                  SQLITE_OK);
+        sqlite3_bind_blob(put, 1, record.data(), static_cast<int>(record.size()), SQLITE_TRANSIENT);
+        EXPECT_EQ(sqlite3_step(put), SQLITE_DONE);
+        sqlite3_finalize(put);
+        sqlite3_close(other);
+        Warnings warnings;
+        DescriptionCache cache(path, warnings.callback());
+        EXPECT_FALSE(cache.find(key).has_value()) << record.size();
+        const ArchiveKey keys[] = {key};
+        cache.findEach(keys, [&](std::size_t, PreparedReading&&) { ADD_FAILURE() << record.size(); });
+        EXPECT_TRUE(warnings.lines.empty());
+    }
+    // The same header with lengths that fit is a reading.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+    const std::string fits = header + std::string(8, '\0') + "fits\n";
+    sqlite3_stmt* put = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(other, "UPDATE descriptions SET reading = ?1", -1, &put, nullptr), SQLITE_OK);
+    sqlite3_bind_blob(put, 1, fits.data(), static_cast<int>(fits.size()), SQLITE_TRANSIENT);
+    EXPECT_EQ(sqlite3_step(put), SQLITE_DONE);
+    sqlite3_finalize(put);
+    sqlite3_close(other);
+    DescriptionCache cache(path, nullptr);
+    expectSame(cache.find(key), describedBy("", "fits\n"), "a record that holds together");
 }
 
 // Closed after a run's last area: what is pending is kept, the file's log
