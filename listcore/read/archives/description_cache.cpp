@@ -14,8 +14,9 @@ namespace {
 // rows made by an older reader are read again.
 constexpr int READER_VERSION = 2;
 // The file's layout, kept in its user_version: a cache that has it needs no
-// set-up. Version 2 keeps prepared lines; the raw members of version 1 go.
-constexpr int SCHEMA_VERSION = 2;
+// set-up. One of another layout (the raw members of version 1) is emptied
+// and laid out anew: what it held is read again.
+constexpr int SCHEMA_VERSION = 3;
 constexpr std::size_t ROWS_PER_BATCH = 256;
 constexpr int SET_UP_RETRY_MS = 10;
 
@@ -23,11 +24,12 @@ constexpr int SET_UP_RETRY_MS = 10;
 // packRow): a pass over an area's rows then takes two columns of each, which
 // costs the library a third of the time that a column for each field did.
 constexpr const char* SCHEMA =
-    "CREATE TABLE IF NOT EXISTS descriptions ("
+    "DROP TABLE IF EXISTS archive_descriptions;"
+    "DROP TABLE IF EXISTS descriptions;"
+    "CREATE TABLE descriptions ("
     " path BLOB PRIMARY KEY NOT NULL,"
     " reading BLOB NOT NULL) WITHOUT ROWID;"
-    "DROP TABLE IF EXISTS archive_descriptions;"
-    "PRAGMA user_version = 2;";
+    "PRAGMA user_version = 3;";
 
 constexpr const char* FIND_SQL = "SELECT reading FROM descriptions WHERE path = ?1";
 constexpr const char* RANGE_SQL = "SELECT path, reading FROM descriptions WHERE path >= ?1 AND path < ?2";
@@ -186,7 +188,11 @@ bool DescriptionCache::openDatabase() {
     for (int waitedMs = 0; status == SQLITE_OK && version != SCHEMA_VERSION; waitedMs += SET_UP_RETRY_MS) {
         status = sqlite3_exec(database_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
         if (status == SQLITE_OK) status = sqlite3_exec(database_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-        if (status == SQLITE_OK) status = sqlite3_exec(database_, SCHEMA, nullptr, nullptr, nullptr);
+        // Another run may have laid it out while this one waited.
+        if (status == SQLITE_OK) status = schemaVersion(database_, version);
+        if (status == SQLITE_OK && version != SCHEMA_VERSION) {
+            status = sqlite3_exec(database_, SCHEMA, nullptr, nullptr, nullptr);
+        }
         if (status == SQLITE_OK) status = sqlite3_exec(database_, "COMMIT", nullptr, nullptr, nullptr);
         if (status == SQLITE_OK) break;
         if (!isBusy(status) || waitedMs >= busyTimeoutMs_) break;
