@@ -150,7 +150,7 @@ DescriptionCache::~DescriptionCache() {
 
 bool DescriptionCache::usable() const {
     const std::lock_guard lock(mutex_);
-    return database_ != nullptr;
+    return open_;
 }
 
 bool DescriptionCache::openDatabase() {
@@ -204,12 +204,36 @@ bool DescriptionCache::openDatabase() {
         giveUp(status, "cannot be read");
         return false;
     }
+    // The connection that found the cache sound becomes its first reader,
+    // as an area will want one at once; the writer is opened when something
+    // is to be written, which a run that finds every archive never does.
+    open_ = true;
+    idleReaders_.push_back(Reader{database_, nullptr, generation_});
+    ++readersOpen_;
+    database_ = nullptr;
     return true;
 }
 
+sqlite3* DescriptionCache::writer() {
+    if (!open_ || database_ != nullptr) return database_;
+    int status = sqlite3_open_v2(hostPath_.c_str(), &database_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (status == SQLITE_OK) {
+        sqlite3_busy_timeout(database_, busyTimeoutMs_);
+        status = sqlite3_exec(database_, "PRAGMA synchronous=NORMAL; PRAGMA cache_size=-256; PRAGMA mmap_size=0",
+                              nullptr, nullptr, nullptr);
+    }
+    if (status != SQLITE_OK) {
+        giveUp(status, "cannot be opened");
+        return nullptr;
+    }
+    return database_;
+}
+
 sqlite3_stmt* DescriptionCache::statement(sqlite3_stmt*& slot, const char* sql) {
-    if (slot != nullptr || database_ == nullptr) return slot;
-    const int status = sqlite3_prepare_v2(database_, sql, -1, &slot, nullptr);
+    if (slot != nullptr) return slot;
+    sqlite3* const database = writer();
+    if (database == nullptr) return nullptr;
+    const int status = sqlite3_prepare_v2(database, sql, -1, &slot, nullptr);
     if (status != SQLITE_OK) {
         sqlite3_finalize(slot);
         slot = nullptr;
@@ -225,6 +249,7 @@ void DescriptionCache::closeDatabase() {
     storeStatement_ = nullptr;
     if (database_ != nullptr) sqlite3_close_v2(database_);
     database_ = nullptr;
+    open_ = false;
     for (Reader& reader : idleReaders_) closeReader(reader);
     readersOpen_ -= idleReaders_.size();
     idleReaders_.clear();
@@ -234,15 +259,20 @@ void DescriptionCache::closeDatabase() {
 }
 
 int DescriptionCache::openReader(Reader& reader) const {
-    int status = sqlite3_open_v2(hostPath_.c_str(), &reader.database, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+    int status = SQLITE_OK;
+    if (reader.database == nullptr) {
+        status = sqlite3_open_v2(hostPath_.c_str(), &reader.database, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
                                  nullptr);
-    if (status != SQLITE_OK) return status;
-    sqlite3_busy_timeout(reader.database, busyTimeoutMs_);
-    // A pass reads each page once, in order: a few pages of cache, and no
-    // slots of memory kept aside for statements it never prepares.
-    sqlite3_db_config(reader.database, SQLITE_DBCONFIG_LOOKASIDE, nullptr, 0, 0);
-    status = sqlite3_exec(reader.database, "PRAGMA cache_size=-64; PRAGMA mmap_size=0", nullptr, nullptr, nullptr);
-    if (status == SQLITE_OK) status = sqlite3_prepare_v2(reader.database, RANGE_SQL, -1, &reader.range, nullptr);
+        if (status != SQLITE_OK) return status;
+        sqlite3_busy_timeout(reader.database, busyTimeoutMs_);
+        // A pass reads each page once, in order: a few pages of cache, and no
+        // slots of memory kept aside for statements it never prepares.
+        sqlite3_db_config(reader.database, SQLITE_DBCONFIG_LOOKASIDE, nullptr, 0, 0);
+        status = sqlite3_exec(reader.database, "PRAGMA cache_size=-64; PRAGMA mmap_size=0", nullptr, nullptr, nullptr);
+    }
+    if (status == SQLITE_OK && reader.range == nullptr) {
+        status = sqlite3_prepare_v2(reader.database, RANGE_SQL, -1, &reader.range, nullptr);
+    }
     return status;
 }
 
@@ -309,7 +339,7 @@ void DescriptionCache::findEach(std::span<const ArchiveKey> keys,
         return;
     }
     const std::lock_guard lock(mutex_);
-    for (std::size_t i = 0; i < keys.size() && database_ != nullptr; ++i) {
+    for (std::size_t i = 0; i < keys.size() && open_; ++i) {
         if (std::optional<PreparedReading> reading = findLocked(keys[i])) found(i, std::move(*reading));
     }
 }
@@ -319,9 +349,8 @@ void DescriptionCache::findInDirectory(const std::string& directory, std::span<c
     Reader reader;
     {
         std::unique_lock lock(mutex_);
-        readerFreed_.wait(lock,
-                          [&] { return database_ == nullptr || !idleReaders_.empty() || readersOpen_ < MAX_READERS; });
-        if (database_ == nullptr) return;
+        readerFreed_.wait(lock, [&] { return !open_ || !idleReaders_.empty() || readersOpen_ < MAX_READERS; });
+        if (!open_) return;
         if (idleReaders_.empty()) {
             ++readersOpen_;
             reader.generation = generation_;
@@ -337,7 +366,7 @@ void DescriptionCache::findInDirectory(const std::string& directory, std::span<c
         const std::string_view path = keys[i].hostPath;
         if (!path.empty()) byName.emplace(path.substr(directory.size()), i);
     }
-    int status = reader.database == nullptr ? openReader(reader) : SQLITE_OK;
+    int status = openReader(reader);
     if (status == SQLITE_OK) {
         std::string end = directory;
         end.back() = static_cast<char>('/' + 1);
@@ -357,7 +386,7 @@ void DescriptionCache::findInDirectory(const std::string& directory, std::span<c
     }
     const std::lock_guard lock(mutex_);
     if (status != SQLITE_OK && reader.generation == generation_) giveUp(status, "cannot be read", reader.database);
-    if (reader.generation == generation_ && database_ != nullptr) {
+    if (reader.generation == generation_ && open_) {
         idleReaders_.push_back(reader);
     } else {
         closeReader(reader);
@@ -380,7 +409,7 @@ std::optional<PreparedReading> DescriptionCache::findLocked(const ArchiveKey& ke
 
 void DescriptionCache::store(const ArchiveKey& key, const PreparedReading& reading) {
     const std::lock_guard lock(mutex_);
-    if (database_ == nullptr) return;
+    if (!open_) return;
     pending_.push_back(PendingRow{key, reading});
     if (pending_.size() >= ROWS_PER_BATCH) flushLocked();
 }
@@ -398,7 +427,7 @@ void DescriptionCache::close() {
 }
 
 void DescriptionCache::flushLocked() {
-    if (database_ == nullptr || pending_.empty()) return;
+    if (!open_ || pending_.empty()) return;
     sqlite3_stmt* const store = statement(storeStatement_, STORE_SQL);
     if (store == nullptr) return;
     int status = sqlite3_exec(database_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);

@@ -47,8 +47,8 @@ public:
 
     // Opens the cache at hostPath, making it and its directory when missing.
     // Never fails: problems go to warn, and the cache then finds nothing.
-    // The statements are prepared when first used: a run that finds every
-    // archive never prepares the one that writes.
+    // The writing connection is opened when first needed: a run that finds
+    // every archive never opens it.
     DescriptionCache(std::string hostPath, Warning warn, int busyTimeoutMs = DEFAULT_BUSY_TIMEOUT_MS);
     ~DescriptionCache();
     DescriptionCache(const DescriptionCache&) = delete;
@@ -97,7 +97,11 @@ private:
     // removed and made anew first. failed is the connection that failed,
     // when it is not the cache's own.
     void giveUp(int status, std::string_view doing, sqlite3* failed = nullptr);
+    // Opens what the reader lacks: its connection, its statement.
     int openReader(Reader& reader) const;
+    // The connection that writes (and finds single archives), opened on
+    // first use; null when the cache is not in use.
+    sqlite3* writer();
     static void closeReader(Reader& reader);
     void findInDirectory(const std::string& directory, std::span<const ArchiveKey> keys,
                          const std::function<void(std::size_t index, PreparedReading&& reading)>& found);
@@ -116,7 +120,8 @@ private:
     Warning warn_;
     int busyTimeoutMs_;
     mutable std::mutex mutex_;
-    sqlite3* database_ = nullptr;
+    bool open_ = false;            // in use: neither given up nor closed
+    sqlite3* database_ = nullptr;  // the writer, once opened
     sqlite3_stmt* findStatement_ = nullptr;
     sqlite3_stmt* storeStatement_ = nullptr;
     bool rebuilt_ = false;
