@@ -26,8 +26,10 @@ ArchiveRun::ArchiveRun(const ListOptions& options) {
         }
     }
     if (!hostPath.empty() || options.dizCacheFile.empty()) {
+        // Opened beside the run's start; a cache that turns out unusable
+        // finds nothing and keeps nothing, as if there were none.
         cache_ = std::make_unique<archives::DescriptionCache>(hostPath, warn);
-        if (cache_->usable()) descriptions_.cache = cache_.get();
+        descriptions_.cache = cache_.get();
     }
     showWarnings();
 }

@@ -2,9 +2,11 @@
 
 #include <sqlite3.h>
 
+#include <system_error>
 #include <unordered_map>
 
 #include "runtime/dos/user_files.h"
+#include "runtime/process/worker_threads.h"
 
 namespace archives {
 
@@ -138,18 +140,40 @@ std::string defaultCachePath() {
 
 DescriptionCache::DescriptionCache(std::string hostPath, Warning warn, int busyTimeoutMs)
     : hostPath_(std::move(hostPath)), warn_(std::move(warn)), busyTimeoutMs_(busyTimeoutMs) {
+    try {
+        opener_ = std::thread([this] {
+            dos::prepareWorkerThread();
+            openNow();
+        });
+    } catch (const std::system_error&) {
+        openNow();  // no thread to be had: opened here, then
+    }
+}
+
+void DescriptionCache::openNow() {
     const std::lock_guard lock(mutex_);
     openDatabase();
+    opened_ = true;
+    openedChanged_.notify_all();
+}
+
+std::unique_lock<std::mutex> DescriptionCache::lockWhenOpen() const {
+    std::unique_lock lock(mutex_);
+    openedChanged_.wait(lock, [this] { return opened_; });
+    return lock;
 }
 
 DescriptionCache::~DescriptionCache() {
-    const std::lock_guard lock(mutex_);
-    flushLocked();
-    closeDatabase();
+    {
+        const auto lock = lockWhenOpen();
+        flushLocked();
+        closeDatabase();
+    }
+    if (opener_.joinable()) opener_.join();
 }
 
 bool DescriptionCache::usable() const {
-    const std::lock_guard lock(mutex_);
+    const auto lock = lockWhenOpen();
     return open_;
 }
 
@@ -314,7 +338,7 @@ void DescriptionCache::giveUp(int status, std::string_view doing, sqlite3* faile
 }
 
 std::optional<PreparedReading> DescriptionCache::find(const ArchiveKey& key) {
-    const std::lock_guard lock(mutex_);
+    const auto lock = lockWhenOpen();
     return findLocked(key);
 }
 
@@ -338,7 +362,7 @@ void DescriptionCache::findEach(std::span<const ArchiveKey> keys,
         findInDirectory(directory, keys, found);
         return;
     }
-    const std::lock_guard lock(mutex_);
+    const auto lock = lockWhenOpen();
     for (std::size_t i = 0; i < keys.size() && open_; ++i) {
         if (std::optional<PreparedReading> reading = findLocked(keys[i])) found(i, std::move(*reading));
     }
@@ -348,7 +372,7 @@ void DescriptionCache::findInDirectory(const std::string& directory, std::span<c
                                        const std::function<void(std::size_t index, PreparedReading&& reading)>& found) {
     Reader reader;
     {
-        std::unique_lock lock(mutex_);
+        auto lock = lockWhenOpen();
         readerFreed_.wait(lock, [&] { return !open_ || !idleReaders_.empty() || readersOpen_ < MAX_READERS; });
         if (!open_) return;
         if (idleReaders_.empty()) {
@@ -384,7 +408,7 @@ void DescriptionCache::findInDirectory(const std::string& directory, std::span<c
         sqlite3_reset(reader.range);
         if (status == SQLITE_DONE) status = SQLITE_OK;
     }
-    const std::lock_guard lock(mutex_);
+    const auto lock = lockWhenOpen();
     if (status != SQLITE_OK && reader.generation == generation_) giveUp(status, "cannot be read", reader.database);
     if (reader.generation == generation_ && open_) {
         idleReaders_.push_back(reader);
@@ -408,19 +432,19 @@ std::optional<PreparedReading> DescriptionCache::findLocked(const ArchiveKey& ke
 }
 
 void DescriptionCache::store(const ArchiveKey& key, const PreparedReading& reading) {
-    const std::lock_guard lock(mutex_);
+    const auto lock = lockWhenOpen();
     if (!open_) return;
     pending_.push_back(PendingRow{key, reading});
     if (pending_.size() >= ROWS_PER_BATCH) flushLocked();
 }
 
 void DescriptionCache::flush() {
-    const std::lock_guard lock(mutex_);
+    const auto lock = lockWhenOpen();
     flushLocked();
 }
 
 void DescriptionCache::close() {
-    const std::lock_guard lock(mutex_);
+    const auto lock = lockWhenOpen();
     flushLocked();
     closeDatabase();
     pending_.shrink_to_fit();

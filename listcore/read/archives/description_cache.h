@@ -17,6 +17,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "listcore/read/archives/prepared_reading.h"
@@ -45,8 +46,10 @@ public:
     // without the cache.
     static constexpr int DEFAULT_BUSY_TIMEOUT_MS = 5000;
 
-    // Opens the cache at hostPath, making it and its directory when missing.
-    // Never fails: problems go to warn, and the cache then finds nothing.
+    // Opens the cache at hostPath, making it and its directory when missing,
+    // on a thread of its own, so that the run goes on meanwhile: the first
+    // call that needs the cache waits for it. Never fails: problems go to
+    // warn (from that thread), and the cache then finds nothing.
     // The writing connection is opened when first needed: a run that finds
     // every archive never opens it.
     DescriptionCache(std::string hostPath, Warning warn, int busyTimeoutMs = DEFAULT_BUSY_TIMEOUT_MS);
@@ -89,6 +92,10 @@ private:
         int generation = 0;
     };
 
+    // Opens the cache and tells the callers waiting for it.
+    void openNow();
+    // The cache's lock, once it is open (or found unusable).
+    std::unique_lock<std::mutex> lockWhenOpen() const;
     bool openDatabase();
     // Closes the cache's connection and the idle readers; readers in use are
     // closed when handed back.
@@ -120,6 +127,9 @@ private:
     Warning warn_;
     int busyTimeoutMs_;
     mutable std::mutex mutex_;
+    mutable std::condition_variable openedChanged_;
+    bool opened_ = false;  // the opening is over, well or not
+    std::thread opener_;
     bool open_ = false;            // in use: neither given up nor closed
     sqlite3* database_ = nullptr;  // the writer, once opened
     sqlite3_stmt* findStatement_ = nullptr;
