@@ -143,18 +143,36 @@ DescriptionCache::DescriptionCache(std::string hostPath, Warning warn, int busyT
     try {
         opener_ = std::thread([this] {
             dos::prepareWorkerThread();
-            openNow();
+            openNow(true);
         });
     } catch (const std::system_error&) {
-        openNow();  // no thread to be had: opened here, then
+        openNow(false);  // no thread to be had: opened here, then
     }
 }
 
-void DescriptionCache::openNow() {
-    const std::lock_guard lock(mutex_);
+void DescriptionCache::openNow(bool readersAhead) {
+    std::unique_lock lock(mutex_);
     openDatabase();
+    // The first reader's statement too, before the first area asks.
+    if (!idleReaders_.empty()) {
+        Reader reader = idleReaders_.back();
+        idleReaders_.pop_back();
+        handBack(reader, openReader(reader));
+    }
     opened_ = true;
     openedChanged_.notify_all();
+    // The other readers, while the run reads its first area, so that the
+    // areas read side by side after it find them ready: opening one costs
+    // more than a pass over an area's rows.
+    while (readersAhead && open_ && readersOpen_ < MAX_READERS) {
+        Reader reader;
+        reader.generation = generation_;
+        ++readersOpen_;
+        lock.unlock();
+        const int status = openReader(reader);
+        lock.lock();
+        handBack(reader, status);
+    }
 }
 
 std::unique_lock<std::mutex> DescriptionCache::lockWhenOpen() const {
@@ -409,6 +427,10 @@ void DescriptionCache::findInDirectory(const std::string& directory, std::span<c
         if (status == SQLITE_DONE) status = SQLITE_OK;
     }
     const auto lock = lockWhenOpen();
+    handBack(reader, status);
+}
+
+void DescriptionCache::handBack(Reader& reader, int status) {
     if (status != SQLITE_OK && reader.generation == generation_) giveUp(status, "cannot be read", reader.database);
     if (reader.generation == generation_ && open_) {
         idleReaders_.push_back(reader);
@@ -444,10 +466,15 @@ void DescriptionCache::flush() {
 }
 
 void DescriptionCache::close() {
-    const auto lock = lockWhenOpen();
-    flushLocked();
-    closeDatabase();
-    pending_.shrink_to_fit();
+    {
+        const auto lock = lockWhenOpen();
+        flushLocked();
+        closeDatabase();
+        pending_.shrink_to_fit();
+    }
+    // A run may end before the readers ahead are all open: none is left
+    // behind once the cache is closed.
+    if (opener_.joinable() && opener_.get_id() != std::this_thread::get_id()) opener_.join();
 }
 
 void DescriptionCache::flushLocked() {

@@ -92,8 +92,13 @@ private:
         int generation = 0;
     };
 
-    // Opens the cache and tells the callers waiting for it.
-    void openNow();
+    // Opens the cache and tells the callers waiting for it; then, with
+    // readersAhead, opens the other readers.
+    void openNow(bool readersAhead);
+    // Takes a reader back after a pass (or its opening) that gave status:
+    // kept for the next pass, or closed when the cache is no longer what it
+    // was opened on. Under the lock.
+    void handBack(Reader& reader, int status);
     // The cache's lock, once it is open (or found unusable).
     std::unique_lock<std::mutex> lockWhenOpen() const;
     bool openDatabase();
