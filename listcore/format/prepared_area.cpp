@@ -71,6 +71,7 @@ void releaseFileLines(FileLines& lines) {
 void prepareArea(PreparedArea& area, const PrepareSettings& settings, const dos::ParallelFor* parallelFor) {
     readArea(area.spec, settings.reading, area.read, parallelFor, settings.archives);
     prepareFileLines(*settings.program, area.read, settings.format, settings.keepDescriptions, area.lines);
+    if (settings.ahead) area.ahead = settings.ahead->prepare(area);
 }
 
 namespace {
@@ -80,19 +81,22 @@ std::size_t fileLinesBytes(const FileLines& lines) {
            lines.text.bytes.capacity() + lines.text.lengths.capacity() * sizeof(std::uint16_t);
 }
 
+std::size_t aheadBytes(const PreparedArea& area) { return area.ahead ? area.ahead->bytes() : 0; }
+
 }  // namespace
 
 std::size_t preparedAreaMemoryBytes(const PreparedArea& area) {
-    return areaMemoryBytes(area.read) + fileLinesBytes(area.lines);
+    return areaMemoryBytes(area.read) + fileLinesBytes(area.lines) + aheadBytes(area);
 }
 
 std::size_t peakPreparedAreaBytes(const PreparedArea& area) {
-    return peakAreaBytes(area.read) + fileLinesBytes(area.lines);
+    return peakAreaBytes(area.read) + fileLinesBytes(area.lines) + aheadBytes(area);
 }
 
 void releasePreparedArea(PreparedArea& area, bool dropWorkingSpace) {
     releaseArea(area.read, dropWorkingSpace);
     releaseFileLines(area.lines);
+    area.ahead.reset();
 }
 
 namespace {

@@ -17,7 +17,7 @@ namespace listcore {
 
 // An area as the main thread hands it over: its files packed into one text,
 // and what writing its pages made of it for the search and the new files.
-struct HtmlSite::Area {
+struct HtmlSite::Area final : AreaAhead {
     struct File {
         std::uint64_t size;
         std::uint32_t dateTime;
@@ -30,8 +30,9 @@ struct HtmlSite::Area {
     std::string title;  // "Area N: name"
     std::vector<File> files;
     std::string text;  // each file's name, then its description lines
+    // Each line's length in text, with UTF8_LINE set for a line kept in
+    // UTF-8 as read rather than in code page 437.
     std::vector<std::uint32_t> lineLengths;
-    std::vector<bool> lineInUtf8;            // a line kept in UTF-8 as read, not in code page 437
     std::vector<DescriptionText> lineViews;  // the file being read back, kept to reuse its room
     AreaTotals totals;
 
@@ -42,11 +43,46 @@ struct HtmlSite::Area {
     std::string fresh;  // a row per new file, each ending at freshEnds[i]
     std::vector<std::size_t> freshEnds;
     std::uint64_t freshBytes = 0;
+
+    static constexpr std::uint32_t UTF8_LINE = 0x80000000u;
+
+    // Empties the area for the next one, keeping the room its texts and
+    // tables took.
+    void clear() {
+        name.clear();
+        title.clear();
+        files.clear();
+        text.clear();
+        lineLengths.clear();
+        lineViews.clear();
+        totals = {};
+        partFirstRows.clear();
+        search.clear();
+        searchEnds.clear();
+        fresh.clear();
+        freshEnds.clear();
+        freshBytes = 0;
+    }
+
+    std::size_t bytes() const override { return room(); }
+
+    // The heap room the area holds, empty or not.
+    std::size_t room() const {
+        return text.capacity() + search.capacity() + fresh.capacity() + files.capacity() * sizeof(File) +
+               lineLengths.capacity() * sizeof(std::uint32_t) + lineViews.capacity() * sizeof(DescriptionText) +
+               (searchEnds.capacity() + freshEnds.capacity()) * sizeof(std::size_t);
+    }
 };
 
 namespace {
 
 constexpr std::size_t FLUSH_BYTES = 64 * 1024;
+
+// The most room the areas kept for reuse may hold together. Filling a fresh
+// area's texts on the list's writer costs it page faults and copies as they
+// grow, for every area of the board; kept ones are filled at memory speed.
+// An area too large to keep is freed, as before.
+constexpr std::size_t SPARE_ROOM = 8u << 20;
 
 // The sites with workers, so that a program ending early (a runtime error
 // elsewhere) stops their writers before its exit hooks remove the directory
@@ -341,9 +377,75 @@ void HtmlSite::closeIndexHeader() {
     dos::writeText(index_, piece_);
 }
 
+std::unique_ptr<HtmlSite::Area> HtmlSite::takeSpareArea() {
+    std::unique_ptr<Area> area;
+    {
+        const std::lock_guard lock(mutex_);
+        if (!spareAreas_.empty()) {
+            area = std::move(spareAreas_.back());
+            spareAreas_.pop_back();
+            spareRoom_ -= area->room();
+            if (area->text.capacity() == 0 && !spareTexts_.empty()) {
+                area->text = std::move(spareTexts_.back());
+                spareTexts_.pop_back();
+                spareRoom_ -= area->text.capacity();
+            }
+        }
+    }
+    if (!area) area = std::make_unique<Area>();
+    return area;
+}
+
+void HtmlSite::keepSpareText(std::string& text) {
+    text.clear();
+    const std::lock_guard lock(mutex_);
+    if (spareRoom_ + text.capacity() > SPARE_ROOM) {
+        text = std::string();
+        return;
+    }
+    spareRoom_ += text.capacity();
+    spareTexts_.push_back(std::move(text));
+    text = std::string();
+}
+
+void HtmlSite::keepSpareArea(std::unique_ptr<Area> area) {
+    area->clear();
+    const std::size_t room = area->room();
+    const std::lock_guard lock(mutex_);
+    if (spareRoom_ + room > SPARE_ROOM) return;  // freed as it goes
+    spareRoom_ += room;
+    spareAreas_.push_back(std::move(area));
+}
+
+namespace {
+
+void packFile(HtmlSite::Area& area, const ListedFile& file);
+
+}  // namespace
+
+std::unique_ptr<AreaAhead> HtmlSite::prepare(PreparedArea& prepared) {
+    try {
+        std::unique_ptr<Area> area = takeSpareArea();
+        ListedFile file;
+        for (int i = 0; i < prepared.read.files.count; ++i) {
+            if (listedFileAt(prepared, i, file)) packFile(*area, file);
+        }
+        return area;
+    } catch (const std::bad_alloc&) {
+        return nullptr;  // the writer packs the area itself, failing there as it would have
+    }
+}
+
 void HtmlSite::beginArea(const AreaHeading& area) {
     closeIndexHeader();
-    area_ = std::make_unique<Area>();
+    area_.reset();
+    if (area.ahead != nullptr && *area.ahead != nullptr) {
+        if (dynamic_cast<Area*>(area.ahead->get()) != nullptr) {
+            area_.reset(static_cast<Area*>(area.ahead->release()));
+        }
+    }
+    packedAhead_ = area_ != nullptr;
+    if (!area_) area_ = takeSpareArea();
     area_->sequence = submitted_;
     area_->number = area.number;
     area_->name.assign(area.name);
@@ -354,17 +456,24 @@ void HtmlSite::beginArea(const AreaHeading& area) {
 }
 
 void HtmlSite::file(const ListedFile& file) {
-    Area& area = *area_;
+    if (!packedAhead_) packFile(*area_, file);
+}
+
+namespace {
+
+void packFile(HtmlSite::Area& area, const ListedFile& file) {
     area.files.push_back({file.size, file.dateTime, static_cast<std::uint32_t>(file.name.size()),
                           static_cast<std::uint32_t>(file.description.size())});
     area.text.append(file.name);
     for (const DescriptionText& line : file.description) {
         const std::string_view text = line.utf8.empty() ? line.text : line.utf8;
         area.text.append(text);
-        area.lineLengths.push_back(static_cast<std::uint32_t>(text.size()));
-        area.lineInUtf8.push_back(!line.utf8.empty());
+        area.lineLengths.push_back(static_cast<std::uint32_t>(text.size()) |
+                                   (line.utf8.empty() ? 0 : HtmlSite::Area::UTF8_LINE));
     }
 }
+
+}  // namespace
 
 void HtmlSite::writeAreaPages(Area& area) const {
     const std::string stem = areaStem(area.number);
@@ -425,10 +534,12 @@ void HtmlSite::writeAreaPages(Area& area) const {
         textAt += packed.nameLength;
         area.lineViews.clear();
         for (std::uint32_t l = 0; l < packed.lineCount; ++l, ++lineAt) {
-            const std::string_view text(area.text.data() + textAt, area.lineLengths[lineAt]);
-            area.lineViews.push_back(
-                {.text = text, .continuation = l != 0, .utf8 = area.lineInUtf8[lineAt] ? text : ""});
-            textAt += area.lineLengths[lineAt];
+            const std::uint32_t length = area.lineLengths[lineAt] & ~Area::UTF8_LINE;
+            const std::string_view text(area.text.data() + textAt, length);
+            area.lineViews.push_back({.text = text,
+                                      .continuation = l != 0,
+                                      .utf8 = (area.lineLengths[lineAt] & Area::UTF8_LINE) != 0 ? text : ""});
+            textAt += length;
         }
         const ListedFile file{.name = name,
                               .size = packed.size,
@@ -638,6 +749,7 @@ void HtmlSite::endArea(const AreaHeading& area, const AreaTotals& totals) {
         writeAreaPages(*handed);
         appendInOrder(*handed);
         ++appended_;
+        keepSpareArea(std::move(handed));
         return;
     }
     // At most two areas a worker in flight, so memory does not grow with
@@ -666,7 +778,7 @@ void HtmlSite::work() {
         bool appending = false;
         try {
             writeAreaPages(*area);
-            area->text = std::string();  // the pages are written: only the search and new rows are left
+            keepSpareText(area->text);  // the pages are written: only the search and new rows are left
             lock.lock();
             written_.emplace(area->sequence, std::move(area));
             if (appending_) continue;
@@ -677,7 +789,7 @@ void HtmlSite::work() {
                 written_.erase(next);
                 lock.unlock();
                 appendInOrder(*inTurn);
-                inTurn.reset();
+                keepSpareArea(std::move(inTurn));
                 lock.lock();
                 ++appended_;
                 changed_.notify_all();

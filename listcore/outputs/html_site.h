@@ -32,6 +32,7 @@
 #include <thread>
 #include <vector>
 
+#include "listcore/format/prepared_area.h"
 #include "listcore/outputs/output.h"
 #include "runtime/dos/text_file.h"
 #include "runtime/process/worker_errors.h"
@@ -49,7 +50,7 @@ struct SiteLimits {
     std::size_t searchTextCharacters = 300;
 };
 
-class HtmlSite final : public Output {
+class HtmlSite final : public Output, public AheadWork {
 public:
     // Writes the site into directory, a DOS or host path of an existing
     // directory; files of the same names in it are overwritten. The shared
@@ -66,6 +67,10 @@ public:
     void endArea(const AreaHeading& area, const AreaTotals& totals) override;
     // Waits for the workers, then ends every page and the search data.
     void endRun(const RunTotals& totals) override;
+    // Packs the area's files as file() would, on the worker preparing it, so
+    // that the writer, which then skips file(), reads none of its text.
+    AheadWork* aheadWork() override { return this; }
+    std::unique_ptr<AreaAhead> prepare(PreparedArea& area) override;
 
     // Lets the workers finish the area in hand and ends them. Called at the
     // run's end, and for every site still writing when the program exits
@@ -98,6 +103,11 @@ private:
     void openNewFilesPage();
     void closeNewFilesPage(bool continued);
     void work();
+    // Areas and texts done with, kept (up to a bound on their room) so the
+    // next areas fill memory already made.
+    std::unique_ptr<Area> takeSpareArea();
+    void keepSpareText(std::string& text);
+    void keepSpareArea(std::unique_ptr<Area> area);
     void raiseWorkerError();
 
     RunStart start_;
@@ -111,7 +121,8 @@ private:
     bool indexHeaderClosed_ = false;
     std::string piece_;  // the main thread's text being made
 
-    std::unique_ptr<Area> area_;  // being filled by file()
+    std::unique_ptr<Area> area_;  // being filled by file(), or packed ahead
+    bool packedAhead_ = false;
     std::int64_t submitted_ = 0;  // areas handed over
 
     Sequence sequence_;
@@ -125,6 +136,9 @@ private:
     bool appending_ = false;                                 // a worker is appending
     bool ending_ = false;
     std::optional<dos::CapturedError> failure_;
+    std::vector<std::unique_ptr<Area>> spareAreas_;
+    std::vector<std::string> spareTexts_;
+    std::size_t spareRoom_ = 0;  // held by both
     std::vector<std::thread> workers_;
 };
 
