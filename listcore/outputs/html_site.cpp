@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <utility>
 
 #include "listcore/format/list_text.h"
 #include "listcore/outputs/html_output.h"
@@ -77,6 +78,10 @@ struct HtmlSite::Area final : AreaAhead {
 namespace {
 
 constexpr std::size_t FLUSH_BYTES = 64 * 1024;
+
+// The most written files that wait for the syncing thread, each holding its
+// handle; past that a writer syncs its file itself.
+constexpr std::size_t MAX_FILES_TO_SYNC = 32;
 
 // The most room the areas kept for reuse may hold together. Filling a fresh
 // area's texts on the list's writer costs it page faults and copies as they
@@ -207,11 +212,12 @@ void appendFileRow(std::string& out, const ListedFile& file, std::int64_t row, s
 }
 
 // A file's search record: its name and its description lines joined by
-// spaces in UTF-8, cut to about bytes (at a character's start).
-void appendSearchRecord(std::string& out, const ListedFile& file, std::size_t bytes) {
+// spaces in UTF-8, cut to about bytes (at a character's start). text: room
+// for the joined lines, reused from file to file.
+void appendSearchRecord(std::string& out, const ListedFile& file, std::size_t bytes, std::string& text) {
     dos::appendScriptString(out, file.name);
     out += ',';
-    std::string text;
+    text.clear();
     for (const DescriptionText& line : file.description) {
         if (text.size() >= bytes) break;
         if (!text.empty()) text += ' ';
@@ -331,6 +337,12 @@ HtmlSite::HtmlSite(const RunStart& start, std::string directory, int newDays, in
         }
     }
     if (!workers_.empty()) {
+        syncerTakes_ = true;
+        try {
+            syncer_ = std::thread(&HtmlSite::syncWork, this);
+        } catch (const std::system_error&) {
+            syncerTakes_ = false;  // no thread to spare: each writer syncs its own files
+        }
         // Registered after the directory's own removal, so run before it.
         static const bool hooked = (dos::addExitHook(stopLiveSites), true);
         (void)hooked;
@@ -475,7 +487,7 @@ void packFile(HtmlSite::Area& area, const ListedFile& file) {
 
 }  // namespace
 
-void HtmlSite::writeAreaPages(Area& area) const {
+void HtmlSite::writeAreaPages(Area& area) {
     const std::string stem = areaStem(area.number);
     std::string piece;
     std::string pageName;
@@ -513,6 +525,7 @@ void HtmlSite::writeAreaPages(Area& area) const {
 
     openPart(1);
     std::string link;
+    std::string searchText;
     std::size_t textAt = 0;
     std::size_t lineAt = 0;
     for (std::size_t i = 0; i < area.files.size(); ++i) {
@@ -527,7 +540,7 @@ void HtmlSite::writeAreaPages(Area& area) const {
             piece += ".</p>\n";
             piece += PAGE_CLOSING;
             flush();
-            dos::closeFile(page);
+            finishFile(page);
             openPart(row);
         }
         const std::string_view name(area.text.data() + textAt, packed.nameLength);
@@ -552,7 +565,7 @@ void HtmlSite::writeAreaPages(Area& area) const {
         if (piece.size() >= FLUSH_BYTES) flush();
 
         if (!area.search.empty()) area.search += ',';
-        appendSearchRecord(area.search, file, limits_.searchTextCharacters);
+        appendSearchRecord(area.search, file, limits_.searchTextCharacters, searchText);
         area.searchEnds.push_back(area.search.size());
         if (isNewFile(file.dateTime, today_, newDays_)) {
             link = pageName;
@@ -571,7 +584,7 @@ void HtmlSite::writeAreaPages(Area& area) const {
     }
     piece += PAGE_CLOSING;
     flush();
-    dos::closeFile(page);
+    finishFile(page);
 }
 
 void HtmlSite::appendInOrder(Area& area) {
@@ -596,7 +609,7 @@ void HtmlSite::appendToSearch(Area& area) {
         if (s.shard.mode == dos::TextFile::Mode::writing && s.shardBytes >= limits_.shardBytes) {
             piece += "]]\n]);\n";
             flush();
-            dos::closeFile(s.shard);
+            finishFile(s.shard);
             groupOpen = false;
         }
         const std::size_t before = piece.size();
@@ -688,7 +701,7 @@ void HtmlSite::closeNewFilesPage(bool continued) {
     }
     piece += PAGE_CLOSING;
     dos::writeText(s.newFiles, piece);
-    dos::closeFile(s.newFiles);
+    finishFile(s.newFiles);
 }
 
 void HtmlSite::appendToNewFiles(Area& area) {
@@ -807,14 +820,63 @@ void HtmlSite::work() {
     }
 }
 
+void HtmlSite::finishFile(dos::TextFile& file) {
+    {
+        const std::lock_guard lock(mutex_);
+        if (syncerTakes_ && toSync_.size() < MAX_FILES_TO_SYNC) {
+            toSync_.push_back(std::exchange(file, dos::TextFile{}));
+            syncChanged_.notify_one();
+            return;
+        }
+    }
+    dos::closeFile(file);
+}
+
+void HtmlSite::syncWork() {
+    dos::prepareWorkerThread();
+    const dos::RuntimeErrorCapture capture;
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        syncChanged_.wait(lock, [&] { return ending_ || failure_ || syncsEnding_ || !toSync_.empty(); });
+        // Stopped early, the files left are dropped with the directory.
+        if (ending_ || failure_ || toSync_.empty()) break;
+        dos::TextFile file = std::move(toSync_.front());
+        toSync_.pop_front();
+        lock.unlock();
+        try {
+            dos::closeFile(file);
+            lock.lock();
+        } catch (const dos::CapturedError& error) {
+            lock.lock();
+            if (!failure_) failure_ = error;
+        } catch (const std::bad_alloc&) {
+            lock.lock();
+            if (!failure_) failure_ = dos::CapturedError{dos::ERROR_HEAP_OVERFLOW, "the site's pages", {}};
+        }
+    }
+    syncerTakes_ = false;
+    changed_.notify_all();
+}
+
+void HtmlSite::finishSyncs() {
+    {
+        const std::lock_guard lock(mutex_);
+        syncsEnding_ = true;
+        syncChanged_.notify_all();
+    }
+    if (syncer_.joinable()) syncer_.join();
+}
+
 void HtmlSite::stopWorkers() {
     {
         const std::lock_guard lock(mutex_);
         ending_ = true;
         changed_.notify_all();
+        syncChanged_.notify_all();
     }
     for (std::thread& worker : workers_) worker.join();
     workers_.clear();
+    if (syncer_.joinable()) syncer_.join();
 }
 
 void HtmlSite::raiseWorkerError() {
@@ -827,6 +889,9 @@ void HtmlSite::endRun(const RunTotals& totals) {
     if (!workers_.empty()) {
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [&] { return failure_ || appended_ == submitted_; });
+        lock.unlock();
+        if (!failure_) finishSyncs();
+        lock.lock();
         const bool failed = failure_.has_value();
         lock.unlock();
         if (failed) raiseWorkerError();

@@ -18,7 +18,8 @@
 // With workers, each finished area is handed to one of that many threads of
 // the site's own, which write its pages; its search records and new files
 // are appended to the shards and the new files page in the areas' order.
-// The site's files are the same for any number of workers.
+// A further thread syncs and closes the files they have written. The site's
+// files are the same for any number of workers.
 
 #include <condition_variable>
 #include <cstdint>
@@ -96,13 +97,19 @@ private:
 
     void create(dos::TextFile& file, std::string_view name) const;
     void closeIndexHeader();
-    void writeAreaPages(Area& area) const;
+    void writeAreaPages(Area& area);
     void appendInOrder(Area& area);
     void appendToSearch(Area& area);
     void appendToNewFiles(Area& area);
     void openNewFilesPage();
     void closeNewFilesPage(bool continued);
     void work();
+    // Closes a written file: hands it to the syncing thread, or, without
+    // one or with too many waiting, syncs and closes it here.
+    void finishFile(dos::TextFile& file);
+    void syncWork();
+    // Lets the syncing thread close every file handed to it, and ends it.
+    void finishSyncs();
     // Areas and texts done with, kept (up to a bound on their room) so the
     // next areas fill memory already made.
     std::unique_ptr<Area> takeSpareArea();
@@ -140,6 +147,13 @@ private:
     std::vector<std::string> spareTexts_;
     std::size_t spareRoom_ = 0;  // held by both
     std::vector<std::thread> workers_;
+    // Files written and waiting to be synced and closed, by a thread of
+    // their own, so that the page writers never wait on the disk's flushes.
+    std::deque<dos::TextFile> toSync_;
+    std::condition_variable syncChanged_;
+    bool syncsEnding_ = false;  // no more files will come
+    bool syncerTakes_ = false;  // the syncing thread runs and takes files
+    std::thread syncer_;
 };
 
 // Sizes as people read them: "512 B", "1.5 KiB", "12.3 MiB", "734 GiB";
