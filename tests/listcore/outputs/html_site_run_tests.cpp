@@ -71,10 +71,20 @@ TEST(HtmlSiteRun, ReplacesYesterdaysSiteAsAWholeOrNotAtAll) {
     EXPECT_EQ(testing_support::entriesOf(board.root() / "LISTS"), lists);
 }
 
+// The pages are made from each area as its worker prepared it: every file's
+// row holds its own size, date and description.
 TEST(HtmlSiteRun, IsTheSameWhateverTheJobs) {
     SiteBoard board;
     ASSERT_EQ(board.run(with(SITE, {"--jobs", "1"})).exitCode, 0);
     const auto alone = snapshot(board.site());
+    const std::string page = board.read("LISTS/SITE/area-6.html");
+    for (int i = 0; i < 6 * 30; ++i) {
+        const std::string row = "<td>F" + std::to_string(i) + ".ZIP<td title=\"" + std::to_string(i) + " bytes\">" +
+                                std::to_string(i) + " B<td>" + std::to_string(2000 + i % 20) + "-" +
+                                (i % 12 < 9 ? "0" : "") + std::to_string(1 + i % 12) + "-01<td>file " +
+                                std::to_string(i) + "</tr>";
+        EXPECT_NE(page.find(row), std::string::npos) << row;
+    }
     for (const char* jobs : {"2", "16"}) {
         const RunResult result = board.run(with(SITE, {"--jobs", jobs}));
         ASSERT_EQ(result.exitCode, 0) << result.standardError;
