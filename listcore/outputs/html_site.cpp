@@ -47,24 +47,6 @@ struct HtmlSite::Area final : AreaAhead {
 
     static constexpr std::uint32_t UTF8_LINE = 0x80000000u;
 
-    // Empties the area for the next one, keeping the room its texts and
-    // tables took.
-    void clear() {
-        name.clear();
-        title.clear();
-        files.clear();
-        text.clear();
-        lineLengths.clear();
-        lineViews.clear();
-        totals = {};
-        partFirstRows.clear();
-        search.clear();
-        searchEnds.clear();
-        fresh.clear();
-        freshEnds.clear();
-        freshBytes = 0;
-    }
-
     std::size_t bytes() const override { return room(); }
 
     // The heap room the area holds, empty or not.
@@ -82,12 +64,6 @@ constexpr std::size_t FLUSH_BYTES = 64 * 1024;
 // The most written files that wait for the syncing thread, each holding its
 // handle; past that a writer syncs its file itself.
 constexpr std::size_t MAX_FILES_TO_SYNC = 32;
-
-// The most room the areas kept for reuse may hold together. Filling a fresh
-// area's texts on the list's writer costs it page faults and copies as they
-// grow, for every area of the board; kept ones are filled at memory speed.
-// An area too large to keep is freed, as before.
-constexpr std::size_t SPARE_ROOM = 8u << 20;
 
 // The sites with workers, so that a program ending early (a runtime error
 // elsewhere) stops their writers before its exit hooks remove the directory
@@ -389,46 +365,6 @@ void HtmlSite::closeIndexHeader() {
     dos::writeText(index_, piece_);
 }
 
-std::unique_ptr<HtmlSite::Area> HtmlSite::takeSpareArea() {
-    std::unique_ptr<Area> area;
-    {
-        const std::lock_guard lock(mutex_);
-        if (!spareAreas_.empty()) {
-            area = std::move(spareAreas_.back());
-            spareAreas_.pop_back();
-            spareRoom_ -= area->room();
-            if (area->text.capacity() == 0 && !spareTexts_.empty()) {
-                area->text = std::move(spareTexts_.back());
-                spareTexts_.pop_back();
-                spareRoom_ -= area->text.capacity();
-            }
-        }
-    }
-    if (!area) area = std::make_unique<Area>();
-    return area;
-}
-
-void HtmlSite::keepSpareText(std::string& text) {
-    text.clear();
-    const std::lock_guard lock(mutex_);
-    if (spareRoom_ + text.capacity() > SPARE_ROOM) {
-        text = std::string();
-        return;
-    }
-    spareRoom_ += text.capacity();
-    spareTexts_.push_back(std::move(text));
-    text = std::string();
-}
-
-void HtmlSite::keepSpareArea(std::unique_ptr<Area> area) {
-    area->clear();
-    const std::size_t room = area->room();
-    const std::lock_guard lock(mutex_);
-    if (spareRoom_ + room > SPARE_ROOM) return;  // freed as it goes
-    spareRoom_ += room;
-    spareAreas_.push_back(std::move(area));
-}
-
 namespace {
 
 void packFile(HtmlSite::Area& area, const ListedFile& file);
@@ -437,7 +373,7 @@ void packFile(HtmlSite::Area& area, const ListedFile& file);
 
 std::unique_ptr<AreaAhead> HtmlSite::prepare(PreparedArea& prepared) {
     try {
-        std::unique_ptr<Area> area = takeSpareArea();
+        auto area = std::make_unique<Area>();
         ListedFile file;
         for (int i = 0; i < prepared.read.files.count; ++i) {
             if (listedFileAt(prepared, i, file)) packFile(*area, file);
@@ -457,7 +393,7 @@ void HtmlSite::beginArea(const AreaHeading& area) {
         }
     }
     packedAhead_ = area_ != nullptr;
-    if (!area_) area_ = takeSpareArea();
+    if (!area_) area_ = std::make_unique<Area>();
     area_->sequence = submitted_;
     area_->number = area.number;
     area_->name.assign(area.name);
@@ -762,7 +698,6 @@ void HtmlSite::endArea(const AreaHeading& area, const AreaTotals& totals) {
         writeAreaPages(*handed);
         appendInOrder(*handed);
         ++appended_;
-        keepSpareArea(std::move(handed));
         return;
     }
     // At most two areas a worker in flight, so memory does not grow with
@@ -791,7 +726,7 @@ void HtmlSite::work() {
         bool appending = false;
         try {
             writeAreaPages(*area);
-            keepSpareText(area->text);  // the pages are written: only the search and new rows are left
+            area->text = std::string();  // the pages are written: only the search and new rows are left
             lock.lock();
             written_.emplace(area->sequence, std::move(area));
             if (appending_) continue;
@@ -802,7 +737,7 @@ void HtmlSite::work() {
                 written_.erase(next);
                 lock.unlock();
                 appendInOrder(*inTurn);
-                keepSpareArea(std::move(inTurn));
+                inTurn.reset();
                 lock.lock();
                 ++appended_;
                 changed_.notify_all();

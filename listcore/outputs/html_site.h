@@ -110,11 +110,6 @@ private:
     void syncWork();
     // Lets the syncing thread close every file handed to it, and ends it.
     void finishSyncs();
-    // Areas and texts done with, kept (up to a bound on their room) so the
-    // next areas fill memory already made.
-    std::unique_ptr<Area> takeSpareArea();
-    void keepSpareText(std::string& text);
-    void keepSpareArea(std::unique_ptr<Area> area);
     void raiseWorkerError();
 
     RunStart start_;
@@ -143,9 +138,6 @@ private:
     bool appending_ = false;                                 // a worker is appending
     bool ending_ = false;
     std::optional<dos::CapturedError> failure_;
-    std::vector<std::unique_ptr<Area>> spareAreas_;
-    std::vector<std::string> spareTexts_;
-    std::size_t spareRoom_ = 0;  // held by both
     std::vector<std::thread> workers_;
     // Files written and waiting to be synced and closed, by a thread of
     // their own, so that the page writers never wait on the disk's flushes.
