@@ -313,11 +313,19 @@ HtmlSite::HtmlSite(const RunStart& start, std::string directory, int newDays, in
         }
     }
     if (!workers_.empty()) {
-        syncerTakes_ = true;
-        try {
-            syncer_ = std::thread(&HtmlSite::syncWork, this);
-        } catch (const std::system_error&) {
-            syncerTakes_ = false;  // no thread to spare: each writer syncs its own files
+        // As many syncing threads as writers: a sync waits mostly for the
+        // disk's flush, and the run's last files are synced side by side.
+        for (std::size_t i = 0; i < workers_.size(); ++i) {
+            try {
+                syncers_.emplace_back(&HtmlSite::syncWork, this);
+            } catch (const std::system_error&) {
+                break;  // fewer; with none each writer syncs its own files
+            }
+        }
+        {
+            const std::lock_guard lock(mutex_);
+            syncersRunning_ = syncers_.size();
+            syncerTakes_ = syncersRunning_ != 0;
         }
         // Registered after the directory's own removal, so run before it.
         static const bool hooked = (dos::addExitHook(stopLiveSites), true);
@@ -789,7 +797,7 @@ void HtmlSite::syncWork() {
             if (!failure_) failure_ = dos::CapturedError{dos::ERROR_HEAP_OVERFLOW, "the site's pages", {}};
         }
     }
-    syncerTakes_ = false;
+    if (--syncersRunning_ == 0) syncerTakes_ = false;
     changed_.notify_all();
 }
 
@@ -799,7 +807,8 @@ void HtmlSite::finishSyncs() {
         syncsEnding_ = true;
         syncChanged_.notify_all();
     }
-    if (syncer_.joinable()) syncer_.join();
+    for (std::thread& syncer : syncers_) syncer.join();
+    syncers_.clear();
 }
 
 void HtmlSite::stopWorkers() {
@@ -811,7 +820,8 @@ void HtmlSite::stopWorkers() {
     }
     for (std::thread& worker : workers_) worker.join();
     workers_.clear();
-    if (syncer_.joinable()) syncer_.join();
+    for (std::thread& syncer : syncers_) syncer.join();
+    syncers_.clear();
 }
 
 void HtmlSite::raiseWorkerError() {
@@ -824,19 +834,15 @@ void HtmlSite::endRun(const RunTotals& totals) {
     if (!workers_.empty()) {
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [&] { return failure_ || appended_ == submitted_; });
-        lock.unlock();
-        if (!failure_) finishSyncs();
-        lock.lock();
         const bool failed = failure_.has_value();
         lock.unlock();
         if (failed) raiseWorkerError();
-        stopWorkers();
     }
 
     Sequence& s = sequence_;
     if (s.shard.mode == dos::TextFile::Mode::writing) {
         dos::writeText(s.shard, "\n]);\n");
-        dos::closeFile(s.shard);
+        finishFile(s.shard);
     }
     dos::TextFile count;
     create(count, "search.js");
@@ -844,7 +850,7 @@ void HtmlSite::endRun(const RunTotals& totals) {
     appendDecimal(piece_, s.shardCount);
     piece_ += ");\n";
     dos::writeText(count, piece_);
-    dos::closeFile(count);
+    finishFile(count);
 
     closeNewFilesPage(false);
 
@@ -860,7 +866,16 @@ void HtmlSite::endRun(const RunTotals& totals) {
     piece_ += " bytes).</p>\n";
     piece_ += PAGE_CLOSING;
     dos::writeText(index_, piece_);
-    dos::closeFile(index_);
+    finishFile(index_);
+    if (!workers_.empty()) {
+        // Every file synced before the commit swaps the directory in.
+        finishSyncs();
+        std::unique_lock lock(mutex_);
+        const bool failed = failure_.has_value();
+        lock.unlock();
+        if (failed) raiseWorkerError();
+        stopWorkers();
+    }
 }
 
 }  // namespace listcore

@@ -18,7 +18,7 @@
 // With workers, each finished area is handed to one of that many threads of
 // the site's own, which write its pages; its search records and new files
 // are appended to the shards and the new files page in the areas' order.
-// A further thread syncs and closes the files they have written. The site's
+// As many further threads sync and close the files they have written. The site's
 // files are the same for any number of workers.
 
 #include <condition_variable>
@@ -104,11 +104,11 @@ private:
     void openNewFilesPage();
     void closeNewFilesPage(bool continued);
     void work();
-    // Closes a written file: hands it to the syncing thread, or, without
-    // one or with too many waiting, syncs and closes it here.
+    // Closes a written file: hands it to the syncing threads, or, without
+    // them or with too many waiting, syncs and closes it here.
     void finishFile(dos::TextFile& file);
     void syncWork();
-    // Lets the syncing thread close every file handed to it, and ends it.
+    // Lets the syncing threads close every file handed to them, and ends them.
     void finishSyncs();
     void raiseWorkerError();
 
@@ -139,13 +139,14 @@ private:
     bool ending_ = false;
     std::optional<dos::CapturedError> failure_;
     std::vector<std::thread> workers_;
-    // Files written and waiting to be synced and closed, by a thread of
+    // Files written and waiting to be synced and closed, by threads of
     // their own, so that the page writers never wait on the disk's flushes.
     std::deque<dos::TextFile> toSync_;
     std::condition_variable syncChanged_;
     bool syncsEnding_ = false;  // no more files will come
-    bool syncerTakes_ = false;  // the syncing thread runs and takes files
-    std::thread syncer_;
+    bool syncerTakes_ = false;  // a syncing thread runs and takes files
+    std::size_t syncersRunning_ = 0;
+    std::vector<std::thread> syncers_;
 };
 
 // Sizes as people read them: "512 B", "1.5 KiB", "12.3 MiB", "734 GiB";
