@@ -63,7 +63,7 @@ constexpr std::size_t FLUSH_BYTES = 64 * 1024;
 
 // The most written files that wait for the syncing thread, each holding its
 // handle; past that a writer syncs its file itself.
-constexpr std::size_t MAX_FILES_TO_SYNC = 32;
+constexpr std::size_t MAX_FILES_TO_SYNC = 16;
 
 // The sites with workers, so that a program ending early (a runtime error
 // elsewhere) stops their writers before its exit hooks remove the directory
