@@ -61,7 +61,7 @@ namespace {
 
 constexpr std::size_t FLUSH_BYTES = 64 * 1024;
 
-// The most written files that wait for the syncing thread, each holding its
+// The most written files that wait for the syncing threads, each holding its
 // handle; past that a writer syncs its file itself.
 constexpr std::size_t MAX_FILES_TO_SYNC = 16;
 

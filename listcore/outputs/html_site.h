@@ -18,8 +18,8 @@
 // With workers, each finished area is handed to one of that many threads of
 // the site's own, which write its pages; its search records and new files
 // are appended to the shards and the new files page in the areas' order.
-// As many further threads sync and close the files they have written. The site's
-// files are the same for any number of workers.
+// As many further threads sync and close the files they have written. The
+// site's files are the same for any number of workers.
 
 #include <condition_variable>
 #include <cstdint>
