@@ -41,8 +41,13 @@ OUTPUTS = {"velda": ("OUT/VELDA.LST", "OUT/OVERVIEW.ans", "OUT/OVERVIEW.asc"),
            "velso": ("OUT/VELSO.LST",)}
 GNU_TIME = "/usr/bin/time"
 TARGET_FLOOR_RATIO = 0.4
-TARGET_PARALLEL_FLOOR_RATIO = 1.5
-TARGET_SLOW_FLOOR_RATIO = 0.15
+TARGET_PARALLEL_FLOOR_RATIO = 1.3
+# Boards of huge description files: there the work of reading and ordering
+# the lines outweighs the directory listing, and the floor is mostly cat's.
+HUGE_DESCRIPTION_LINES = 100_000
+TARGET_HUGE_FLOOR_RATIO = 0.5
+TARGET_HUGE_PARALLEL_FLOOR_RATIO = 2.0
+TARGET_SLOW_FLOOR_RATIO = 0.1
 TARGET_TTY_RATIO = 1.2
 TARGET_PEAK_MIB = 64
 # With --outputs, each further output is timed on its own and all together,
@@ -444,13 +449,16 @@ def report(bench, args, board, warm_seconds):
         print("targets: not judged on the tiny board")
         return
     print("targets:")
-    floor_target = TARGET_SLOW_FLOOR_RATIO if args.slow_stat else TARGET_FLOOR_RATIO
+    huge = args.lines >= HUGE_DESCRIPTION_LINES
+    floor_target = (TARGET_SLOW_FLOOR_RATIO if args.slow_stat
+                    else TARGET_HUGE_FLOOR_RATIO if huge else TARGET_FLOOR_RATIO)
+    parallel_target = TARGET_HUGE_PARALLEL_FLOOR_RATIO if huge else TARGET_PARALLEL_FLOOR_RATIO
     for program in bench.programs:
         plain = median(bench.times[f"{program} plain"])
         line = (f"  {program} <= {floor_target}x floor: {verdict(plain <= floor_target * floor)}")
         if not args.slow_stat:
-            line += (f"; <= {TARGET_PARALLEL_FLOOR_RATIO}x parallel floor: "
-                     f"{verdict(plain <= TARGET_PARALLEL_FLOOR_RATIO * parallel_floor)}")
+            line += (f"; <= {parallel_target}x parallel floor: "
+                     f"{verdict(plain <= parallel_target * parallel_floor)}")
         if bench.on_terminal:
             tty = median(bench.times[f"{program} tty"])
             line += f"; on a terminal <= {TARGET_TTY_RATIO}x plain: {verdict(tty <= TARGET_TTY_RATIO * plain)}"

@@ -68,34 +68,64 @@ void releaseFileLines(FileLines& lines) {
     std::swap(lines, none);
 }
 
-void prepareArea(PreparedArea& area, const PrepareSettings& settings, const dos::ParallelFor* parallelFor) {
-    readArea(area.spec, settings.reading, area.read, parallelFor, settings.archives);
-    prepareFileLines(*settings.program, area.read, settings.format, settings.keepDescriptions, area.lines);
-    if (settings.ahead) area.ahead = settings.ahead->prepare(area);
-}
-
 namespace {
 
 std::size_t fileLinesBytes(const FileLines& lines) {
     return lines.ready.capacity() * sizeof(FileLines::Ready) + lines.texts.capacity() * sizeof(DescriptionText) +
-           lines.text.bytes.capacity() + lines.text.lengths.capacity() * sizeof(std::uint16_t);
+           lines.keptText.capacity() + lines.text.bytes.capacity() +
+           lines.text.lengths.capacity() * sizeof(std::uint16_t);
+}
+
+// Once every file's lines are ready the writer looks nothing up (nor does it
+// for a description's source without a DESCRIPT.ION), so the description
+// lines the outputs show are copied together and the area's lines and their
+// lookup are given back at once: an area waiting for the writer holds little
+// more than its entries and its lines of the list. The lines stay counted as
+// heap blocks until the area is released, as when they are held.
+void keepOnlyWhatOutputsNeed(PreparedArea& area) {
+    FileLines& lines = area.lines;
+    const std::size_t readyFiles = lines.ready.empty() ? 0 : lines.ready.size() - 1;
+    if (readyFiles < static_cast<std::size_t>(area.read.files.count) || area.read.hasDescriptIon) return;
+    std::size_t bytes = 0;
+    for (const DescriptionText& text : lines.texts) bytes += text.text.size() + text.utf8.size();
+    lines.keptText.reserve(bytes);
+    area.peakBytes = peakAreaBytes(area.read) + fileLinesBytes(lines);
+    const auto keep = [&](std::string_view& view) {
+        const std::size_t start = lines.keptText.size();
+        lines.keptText.append(view);
+        view = std::string_view(lines.keptText).substr(start, view.size());
+    };
+    for (DescriptionText& text : lines.texts) {
+        keep(text.text);
+        keep(text.utf8);
+    }
+    releaseStoredLines(area.read.descriptions);
 }
 
 std::size_t aheadBytes(const PreparedArea& area) { return area.ahead ? area.ahead->bytes() : 0; }
 
 }  // namespace
 
+void prepareArea(PreparedArea& area, const PrepareSettings& settings, const dos::ParallelFor* parallelFor) {
+    readArea(area.spec, settings.reading, area.read, parallelFor, settings.archives, KeptLines::ofTheFiles);
+    prepareFileLines(*settings.program, area.read, settings.format, settings.keepDescriptions, area.lines);
+    keepOnlyWhatOutputsNeed(area);
+    // After the area's lookup is given back: its lines are copies by now.
+    if (settings.ahead) area.ahead = settings.ahead->prepare(area);
+}
+
 std::size_t preparedAreaMemoryBytes(const PreparedArea& area) {
     return areaMemoryBytes(area.read) + fileLinesBytes(area.lines) + aheadBytes(area);
 }
 
 std::size_t peakPreparedAreaBytes(const PreparedArea& area) {
-    return peakAreaBytes(area.read) + fileLinesBytes(area.lines) + aheadBytes(area);
+    return std::max(area.peakBytes, peakAreaBytes(area.read) + fileLinesBytes(area.lines) + aheadBytes(area));
 }
 
 void releasePreparedArea(PreparedArea& area, bool dropWorkingSpace) {
     releaseArea(area.read, dropWorkingSpace);
     releaseFileLines(area.lines);
+    area.peakBytes = 0;
     area.ahead.reset();
 }
 

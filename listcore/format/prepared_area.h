@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "listcore/format/list_program.h"
@@ -30,8 +31,11 @@ struct FileLines {
     // One per file ready and one more: file i's part ends where file i + 1's
     // starts. A description file has none.
     std::vector<Ready> ready;
-    std::vector<DescriptionText> texts;  // views into the area's description lines
-    dos::TextPieces text;                // empty when not formatted
+    // Views into the area's description lines, or into keptText once the
+    // area's lookup has been given back (keepOnlyWhatOutputsNeed).
+    std::vector<DescriptionText> texts;
+    std::string keptText;
+    dos::TextPieces text;  // empty when not formatted
     bool formatted = false;
 };
 
@@ -72,6 +76,7 @@ struct PreparedArea {
     AreaSpec spec;
     AreaRead read;
     FileLines lines;
+    std::size_t peakBytes = 0;         // the most host memory it held while prepared
     std::unique_ptr<AreaAhead> ahead;  // PrepareSettings::ahead's, until its output takes it
 };
 

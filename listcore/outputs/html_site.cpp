@@ -284,7 +284,7 @@ HtmlSite::HtmlSite(const RunStart& start, std::string directory, int newDays, in
     dos::writeText(asset, site_assets::SCRIPT);
     dos::closeFile(asset);
 
-    create(index_, "index.html");
+    create(*index_, "index.html");
     piece_.clear();
     appendPageOpening(piece_, start_.bbsName, start_.bbsName);
     piece_ += "<h1>";
@@ -301,7 +301,7 @@ HtmlSite::HtmlSite(const RunStart& start, std::string directory, int newDays, in
     piece_ += ':';
     appendTwoDigits(piece_, t.minute);
     piece_ += "</p>\n";
-    dos::writeText(index_, piece_);
+    dos::writeText(*index_, piece_);
 
     openNewFilesPage();
 
@@ -356,7 +356,7 @@ void HtmlSite::headerLine(std::string_view line) {
     indexHeaderSeen_ = true;
     dos::appendHtmlEscaped(piece_, line);
     piece_ += '\n';
-    dos::writeText(index_, piece_);
+    dos::writeText(*index_, piece_);
 }
 
 void HtmlSite::closeIndexHeader() {
@@ -370,7 +370,7 @@ void HtmlSite::closeIndexHeader() {
         "<thead><tr><th data-key=\"number\">No.</th><th data-key=\"text\">Area</th>"
         "<th data-key=\"number\">Files</th><th data-key=\"bytes\">Size</th>"
         "<th data-key=\"date\">Newest</th></tr></thead>\n<tbody>\n";
-    dos::writeText(index_, piece_);
+    dos::writeText(*index_, piece_);
 }
 
 namespace {
@@ -435,12 +435,12 @@ void HtmlSite::writeAreaPages(Area& area) {
     const std::string stem = areaStem(area.number);
     std::string piece;
     std::string pageName;
-    dos::TextFile page;
+    auto page = std::make_unique<dos::TextFile>();
     int part = 0;
     std::uint64_t pageBytes = 0;  // written to the page so far
     bool tableOpen = false;
     const auto flush = [&] {
-        dos::writeText(page, piece);
+        dos::writeText(*page, piece);
         pageBytes += piece.size();
         piece.clear();
     };
@@ -448,7 +448,7 @@ void HtmlSite::writeAreaPages(Area& area) {
         ++part;
         pageName.clear();
         appendPageName(pageName, stem, part);
-        create(page, pageName);
+        create(*page, pageName);
         pageBytes = 0;
         tableOpen = false;
         area.partFirstRows.push_back(firstRow);
@@ -545,23 +545,23 @@ void HtmlSite::appendToSearch(Area& area) {
     std::size_t part = 0;
     std::size_t recordStart = 0;
     const auto flush = [&] {
-        dos::writeText(s.shard, piece);
+        dos::writeText(*s.shard, piece);
         piece.clear();
     };
     for (std::size_t i = 0; i < area.searchEnds.size(); ++i) {
         const auto row = static_cast<std::int64_t>(i + 1);
-        if (s.shard.mode == dos::TextFile::Mode::writing && s.shardBytes >= limits_.shardBytes) {
+        if (s.shard->mode == dos::TextFile::Mode::writing && s.shardBytes >= limits_.shardBytes) {
             piece += "]]\n]);\n";
             flush();
             finishFile(s.shard);
             groupOpen = false;
         }
         const std::size_t before = piece.size();
-        if (s.shard.mode != dos::TextFile::Mode::writing) {
+        if (s.shard->mode != dos::TextFile::Mode::writing) {
             std::string name = "search-";
             appendDecimal(name, s.shardCount);
             name += ".js";
-            create(s.shard, name);
+            create(*s.shard, name);
             s.shardBytes = 0;
             s.shardHasGroups = false;
             piece += "BBS.shard(";
@@ -610,7 +610,7 @@ void HtmlSite::openNewFilesPage() {
     ++s.newPart;
     std::string name;
     appendPageName(name, "new", s.newPart);
-    create(s.newFiles, name);
+    create(*s.newFiles, name);
     std::string piece;
     appendPageOpening(piece, start_.bbsName, "New files");
     piece += "<h1>New files</h1>\n<p class=\"listed\">Files dated within the last ";
@@ -625,7 +625,7 @@ void HtmlSite::openNewFilesPage() {
         piece += "\">the part before</a>";
     }
     piece += ".</p>\n";
-    dos::writeText(s.newFiles, piece);
+    dos::writeText(*s.newFiles, piece);
     s.newPageBytes = piece.size();
 }
 
@@ -644,7 +644,7 @@ void HtmlSite::closeNewFilesPage(bool continued) {
         appendSummary(piece, s.newCount, s.newBytes, " new", "");
     }
     piece += PAGE_CLOSING;
-    dos::writeText(s.newFiles, piece);
+    dos::writeText(*s.newFiles, piece);
     finishFile(s.newFiles);
 }
 
@@ -664,17 +664,17 @@ void HtmlSite::appendToNewFiles(Area& area) {
             dos::appendHtmlEscaped(piece, area.title);
             piece += "</a></h2>\n";
             piece += FILES_TABLE_OPENING;
-            dos::writeText(s.newFiles, piece);
+            dos::writeText(*s.newFiles, piece);
             s.newPageBytes += piece.size();
             s.newTableOpen = true;
         }
         const std::string_view row = std::string_view(area.fresh).substr(rowStart, rowEnd - rowStart);
-        dos::writeText(s.newFiles, row);
+        dos::writeText(*s.newFiles, row);
         s.newPageBytes += row.size();
         rowStart = rowEnd;
     }
     if (s.newTableOpen) {
-        dos::writeText(s.newFiles, TABLE_CLOSING);
+        dos::writeText(*s.newFiles, TABLE_CLOSING);
         s.newPageBytes += TABLE_CLOSING.size();
         s.newTableOpen = false;
     }
@@ -697,7 +697,7 @@ void HtmlSite::endArea(const AreaHeading& area, const AreaTotals& totals) {
     piece_ += "<td>";
     if (totals.listedFiles != 0) appendFileDate(piece_, totals.newestDateTime);
     piece_ += "</tr>\n";
-    dos::writeText(index_, piece_);
+    dos::writeText(*index_, piece_);
 
     area_->totals = totals;
     std::unique_ptr<Area> handed = std::move(area_);
@@ -763,16 +763,17 @@ void HtmlSite::work() {
     }
 }
 
-void HtmlSite::finishFile(dos::TextFile& file) {
+void HtmlSite::finishFile(std::unique_ptr<dos::TextFile>& file) {
+    auto next = std::make_unique<dos::TextFile>();
     {
         const std::lock_guard lock(mutex_);
         if (syncerTakes_ && toSync_.size() < MAX_FILES_TO_SYNC) {
-            toSync_.push_back(std::exchange(file, dos::TextFile{}));
+            toSync_.push_back(std::exchange(file, std::move(next)));
             syncChanged_.notify_one();
             return;
         }
     }
-    dos::closeFile(file);
+    dos::closeFile(*file);
 }
 
 void HtmlSite::syncWork() {
@@ -783,11 +784,11 @@ void HtmlSite::syncWork() {
         syncChanged_.wait(lock, [&] { return ending_ || failure_ || syncsEnding_ || !toSync_.empty(); });
         // Stopped early, the files left are dropped with the directory.
         if (ending_ || failure_ || toSync_.empty()) break;
-        dos::TextFile file = std::move(toSync_.front());
+        const std::unique_ptr<dos::TextFile> file = std::move(toSync_.front());
         toSync_.pop_front();
         lock.unlock();
         try {
-            dos::closeFile(file);
+            dos::closeFile(*file);
             lock.lock();
         } catch (const dos::CapturedError& error) {
             lock.lock();
@@ -840,16 +841,16 @@ void HtmlSite::endRun(const RunTotals& totals) {
     }
 
     Sequence& s = sequence_;
-    if (s.shard.mode == dos::TextFile::Mode::writing) {
-        dos::writeText(s.shard, "\n]);\n");
+    if (s.shard->mode == dos::TextFile::Mode::writing) {
+        dos::writeText(*s.shard, "\n]);\n");
         finishFile(s.shard);
     }
-    dos::TextFile count;
-    create(count, "search.js");
+    auto count = std::make_unique<dos::TextFile>();
+    create(*count, "search.js");
     piece_.assign("BBS.shards(");
     appendDecimal(piece_, s.shardCount);
     piece_ += ");\n";
-    dos::writeText(count, piece_);
+    dos::writeText(*count, piece_);
     finishFile(count);
 
     closeNewFilesPage(false);
@@ -865,7 +866,7 @@ void HtmlSite::endRun(const RunTotals& totals) {
     appendGroupedDecimal(piece_, totals.listedBytes);
     piece_ += " bytes).</p>\n";
     piece_ += PAGE_CLOSING;
-    dos::writeText(index_, piece_);
+    dos::writeText(*index_, piece_);
     finishFile(index_);
     if (!workers_.empty()) {
         // Every file synced before the commit swaps the directory in.

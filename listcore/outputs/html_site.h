@@ -83,11 +83,11 @@ public:
 private:
     // What only the thread appending areas in order touches.
     struct Sequence {
-        dos::TextFile shard;
+        std::unique_ptr<dos::TextFile> shard = std::make_unique<dos::TextFile>();
         int shardCount = 0;  // begun
         std::uint64_t shardBytes = 0;
         bool shardHasGroups = false;
-        dos::TextFile newFiles;
+        std::unique_ptr<dos::TextFile> newFiles = std::make_unique<dos::TextFile>();
         int newPart = 0;  // 1.. for new.html, new-2.html, ...
         std::uint64_t newPageBytes = 0;
         bool newTableOpen = false;
@@ -106,7 +106,8 @@ private:
     void work();
     // Closes a written file: hands it to the syncing threads, or, without
     // them or with too many waiting, syncs and closes it here.
-    void finishFile(dos::TextFile& file);
+    // Each file is held by pointer, so that it can be handed over whole.
+    void finishFile(std::unique_ptr<dos::TextFile>& file);
     void syncWork();
     // Lets the syncing threads close every file handed to them, and ends them.
     void finishSyncs();
@@ -118,7 +119,7 @@ private:
     std::int64_t today_;  // days since 1970 of the run's start
     SiteLimits limits_;
 
-    dos::TextFile index_;
+    std::unique_ptr<dos::TextFile> index_ = std::make_unique<dos::TextFile>();
     bool indexHeaderSeen_ = false;
     bool indexHeaderClosed_ = false;
     std::string piece_;  // the main thread's text being made
@@ -141,7 +142,7 @@ private:
     std::vector<std::thread> workers_;
     // Files written and waiting to be synced and closed, by threads of
     // their own, so that the page writers never wait on the disk's flushes.
-    std::deque<dos::TextFile> toSync_;
+    std::deque<std::unique_ptr<dos::TextFile>> toSync_;
     std::condition_variable syncChanged_;
     bool syncsEnding_ = false;  // no more files will come
     bool syncerTakes_ = false;  // a syncing thread runs and takes files

@@ -21,7 +21,7 @@ bool isDescriptIonFile(const FileTable& files) {
 }  // namespace
 
 void readArea(const AreaSpec& area, DescriptionReading reading, AreaRead& read, const dos::ParallelFor* parallelFor,
-              const ArchiveDescriptions* archives) {
+              const ArchiveDescriptions* archives, KeptLines kept) {
     // Archives are opened by their host names and kept by their stamps,
     // which the scan has at hand.
     read.files.keepHostFiles = archives != nullptr;
@@ -31,7 +31,14 @@ void readArea(const AreaSpec& area, DescriptionReading reading, AreaRead& read, 
         scanDirectory(read.files, area.searchPattern);
     }
     sortFileTable(read.files);
-    loadDescriptions(read.descriptions, area.descriptionFile, reading);
+    if (kept == KeptLines::ofTheFiles) {
+        std::vector<std::string_view> names(static_cast<std::size_t>(read.files.count));
+        for (std::size_t i = 0; i < names.size(); ++i) names[i] = entryName(*read.files.entries[i]);
+        const LookedUpNames lookedUp = lookedUpNames(names, reading == DescriptionReading::loose);
+        loadDescriptions(read.descriptions, area.descriptionFile, reading, &lookedUp);
+    } else {
+        loadDescriptions(read.descriptions, area.descriptionFile, reading);
+    }
     read.hasDescriptIon = reading == DescriptionReading::loose && isDescriptIonFile(read.files);
     if (read.hasDescriptIon) {
         loadDescriptIon(read.descriptIon, std::string(searchDirectory(area.searchPattern)) + std::string(DESCRIPT_ION));
@@ -85,9 +92,7 @@ std::size_t indexMemoryBytes(const DescriptionIndex& index) {
 
 std::size_t areaMemoryBytes(const AreaRead& read) {
     std::size_t bytes = indexMemoryBytes(read.descriptions) + indexMemoryBytes(read.descriptIon);
-    for (int i = 0; i < read.files.count; ++i) {
-        bytes += hostBlockBytes(fileEntryBlockSize(read.files.entries[static_cast<std::size_t>(i)]->nameLength));
-    }
+    bytes += fileTableEntryBytes(read.files);
     // With archive descriptions: the scan's host files, the notes and the
     // descriptions found, each entry of a map a node of its own.
     for (const auto& [name, file] : read.files.hostFiles) {

@@ -71,6 +71,12 @@ struct AreaRead {
     dos::StringKeyMap<OtherDescription> archiveDescriptions;
 };
 
+// Which lines of the description file an area read keeps: every line (a
+// check, which looks at lines that describe no file too), or only those the
+// lookups of the area's own files can give (a run, which asks for no other
+// name).
+enum class KeptLines { all, ofTheFiles };
+
 // Scans the area's directory into read.files, sorts them and loads its
 // descriptions the given way: what a run and a check read of an area, and
 // the one place the description loader is called. With parallelFor the
@@ -78,7 +84,8 @@ struct AreaRead {
 // With archives, every listed file that no line describes is then read as
 // an archive, and a description found there is what the lookup gives it.
 void readArea(const AreaSpec& area, DescriptionReading reading, AreaRead& read,
-              const dos::ParallelFor* parallelFor = nullptr, const ArchiveDescriptions* archives = nullptr);
+              const dos::ParallelFor* parallelFor = nullptr, const ArchiveDescriptions* archives = nullptr,
+              KeptLines kept = KeptLines::all);
 
 // Gives the area's blocks back; the index keeps its working space unless
 // dropWorkingSpace.

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 #include <numeric>
+#include <utility>
 
 #include "listcore/read/description_forms.h"
 #include "runtime/dos/ascii.h"
@@ -203,9 +204,15 @@ void sortByPrefix(std::vector<std::uint32_t>& order, const Order& lines, std::ve
     }
 }
 
-// Stores text cut to a line's capacity, counted as one line's block.
-std::string_view storeLine(DescriptionIndex& index, std::string_view text) {
+// Counts one line read as one line's block, whether it is stored or not:
+// the heap is filled and runs out at the same line either way.
+void countLine(DescriptionIndex& index) {
     dos::countCarvedBlock(sizeof(DescriptionLine));
+    ++index.countedLines;
+}
+
+// Stores text cut to a line's capacity, not counted.
+std::string_view appendLine(DescriptionIndex& index, std::string_view text) {
     text = text.substr(0, DESCRIPTION_LINE_CAPACITY);
     if (index.lineStarts.empty()) index.lineStarts.push_back(0);
     index.lineText.append(text);
@@ -213,10 +220,18 @@ std::string_view storeLine(DescriptionIndex& index, std::string_view text) {
     return text;
 }
 
+// Stores text cut to a line's capacity, counted as one line's block.
+std::string_view storeLine(DescriptionIndex& index, std::string_view text) {
+    countLine(index);
+    return appendLine(index, text);
+}
+
 void storeExactLine(DescriptionIndex& index, std::string_view text) { storeLine(index, text); }
 
 void storeLooseRawLine(DescriptionIndex& index, std::string_view raw) {
-    if (lineCount(index) == 0 && startsWith(raw, UTF8_BYTE_ORDER_MARK)) raw.remove_prefix(UTF8_BYTE_ORDER_MARK.size());
+    if (index.countedLines == 0 && startsWith(raw, UTF8_BYTE_ORDER_MARK)) {
+        raw.remove_prefix(UTF8_BYTE_ORDER_MARK.size());
+    }
     // The line is taken apart as written: its marks are ASCII in either
     // character set, and a name keeps the bytes the directory shows.
     const LooseLine line = readLooseLine(raw);
@@ -277,28 +292,192 @@ void buildDescriptionLookup(DescriptionIndex& index) {
     }
 }
 
-void loadDescriptions(DescriptionIndex& index, std::string_view path, DescriptionReading reading) {
+namespace {
+
+// The hash of a name, a byte at a time, so that one pass over a line gives
+// the hash of each of its beginnings.
+constexpr std::uint64_t NAME_HASH_START = 0xcbf29ce484222325u;
+constexpr std::uint64_t nextNameHash(std::uint64_t hash, char c) {
+    return (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3u;
+}
+
+bool holdsName(const LookedUpNames& names, std::uint64_t hash, std::string_view name) {
+    const std::size_t mask = names.slots.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        const LookedUpNames::Slot& slot = names.slots[i];
+        if (slot.name.empty()) return false;
+        if (slot.hash == hash && slot.name == name) return true;
+    }
+}
+
+// holdsName for a name whose ASCII letters may be in either case, among
+// names held in upper case.
+bool holdsFoldedName(const LookedUpNames& names, std::uint64_t hash, std::string_view name) {
+    const std::size_t mask = names.slots.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        const LookedUpNames::Slot& slot = names.slots[i];
+        if (slot.name.empty()) return false;
+        if (slot.hash == hash && slot.name.size() == name.size() &&
+            std::equal(name.begin(), name.end(), slot.name.begin(),
+                       [](char a, char b) { return dos::upperAscii(a) == b; })) {
+            return true;
+        }
+    }
+}
+
+std::uint64_t nameHash(std::string_view name, bool fold) {
+    std::uint64_t hash = NAME_HASH_START;
+    for (const char c : name) hash = nextNameHash(hash, fold ? dos::upperAscii(c) : c);
+    return hash;
+}
+
+}  // namespace
+
+LookedUpNames lookedUpNames(std::span<const std::string_view> names, bool anyCase) {
+    LookedUpNames looked;
+    looked.anyCase = anyCase;
+    std::size_t size = 2;
+    while (size < 2 * names.size()) size *= 2;
+    looked.slots.resize(size);
+    if (anyCase) {
+        // Reserved whole, so that the views into it stay valid.
+        std::size_t bytes = 0;
+        for (const std::string_view name : names) bytes += name.size();
+        looked.foldedNames.reserve(bytes);
+    }
+    for (std::string_view name : names) {
+        if (name.empty()) {
+            looked.everyLine = true;
+            continue;
+        }
+        if (!anyCase && name.size() > DESCRIPTION_LINE_CAPACITY) continue;
+        const std::uint64_t hash = nameHash(name, anyCase);
+        if (anyCase) {
+            if (holdsFoldedName(looked, hash, name)) continue;
+            const std::size_t start = looked.foldedNames.size();
+            for (const char c : name) looked.foldedNames.push_back(dos::upperAscii(c));
+            name = std::string_view(looked.foldedNames).substr(start);
+        } else if (holdsName(looked, hash, name)) {
+            continue;
+        }
+        for (std::size_t i = hash & (size - 1);; i = (i + 1) & (size - 1)) {
+            if (!looked.slots[i].name.empty()) continue;
+            looked.slots[i] = {hash, name};
+            break;
+        }
+        if (name.size() > DESCRIPTION_LINE_CAPACITY) continue;
+        looked.lengths.set(name.size());
+        looked.longest = std::max(looked.longest, name.size());
+        const auto first = static_cast<unsigned char>(name[0]);
+        if (name.size() == 1) {
+            looked.oneByteNames.set(first);
+        } else {
+            looked.leadingBytePairs.set(std::size_t{first} << 8 | static_cast<unsigned char>(name[1]));
+        }
+    }
+    return looked;
+}
+
+bool isLookedUpName(const LookedUpNames& names, std::string_view name) {
+    if (names.everyLine) return true;
+    const std::uint64_t hash = nameHash(name, names.anyCase);
+    return names.anyCase ? holdsFoldedName(names, hash, name) : holdsName(names, hash, name);
+}
+
+bool startsWithLookedUpName(const LookedUpNames& names, std::string_view text) {
+    if (names.everyLine) return true;
+    if (text.empty()) return false;
+    const auto first = static_cast<unsigned char>(text[0]);
+    if (names.oneByteNames.test(first)) return true;
+    // Most lines that describe none of the names are turned away by their
+    // first two bytes.
+    if (text.size() < 2 ||
+        !names.leadingBytePairs.test(std::size_t{first} << 8 | static_cast<unsigned char>(text[1]))) {
+        return false;
+    }
+    const std::size_t end = std::min(text.size(), names.longest);
+    std::uint64_t hash = NAME_HASH_START;
+    for (std::size_t length = 1; length <= end; ++length) {
+        hash = nextNameHash(hash, text[length - 1]);
+        if (names.lengths.test(length) && holdsName(names, hash, text.substr(0, length))) return true;
+    }
+    return false;
+}
+
+namespace {
+
+// The exact reading's lines, only those kept that a lookup of one of the
+// names can give: an entry line that starts with one, and the continuation
+// lines right after a line kept. A continuation line kept after lines left
+// out (it starts with a name itself) is kept apart from the line before it by
+// an empty line, which ends a run of continuation lines as the lines left out
+// did and is no name's entry line.
+void storeLookedUpLines(DescriptionIndex& index, dos::TextFile& file, const LookedUpNames& only) {
+    bool previousKept = false;
+    dos::readEachLine(file, DESCRIPTION_LINE_CAPACITY, [&](std::string_view line) {
+        const bool continuation = !line.empty() && line[0] == '+';
+        countLine(index);
+        if ((continuation && previousKept) || startsWithLookedUpName(only, line)) {
+            if (continuation && !previousKept && lineCount(index) > 0) appendLine(index, {});
+            appendLine(index, line);
+            previousKept = true;
+        } else {
+            previousKept = false;
+        }
+    });
+}
+
+// The loose reading's lines, only those kept that a lookup of one of the
+// names can give: the entry lines of the names, and the continuation lines
+// right after a line kept. A continuation line never starts a run of its
+// own, so the lines left out always end one.
+void storeLooseLookedUpLines(DescriptionIndex& index, dos::TextFile& file, const LookedUpNames& only) {
+    bool previousKept = false;
+    dos::readEachLine(file, LOOSE_READ_BOUND, [&](std::string_view raw) {
+        if (index.countedLines == 0 && startsWith(raw, UTF8_BYTE_ORDER_MARK)) {
+            raw.remove_prefix(UTF8_BYTE_ORDER_MARK.size());
+        }
+        const LooseLine line = readLooseLine(raw);
+        previousKept = line.kind == LooseKind::entry ? isLookedUpName(only, line.name)
+                                                     : line.kind == LooseKind::continuation && previousKept;
+        if (!previousKept) {
+            countLine(index);
+            return;
+        }
+        const DescriptionForms forms = descriptionForms(line.text, isUtf8Line(raw), LOOSE_TEXT_CAPACITY,
+                                                        index.convertedLine);
+        storeLooseLine(index, line.kind, line.name, forms.cp437, forms.utf8);
+    });
+}
+
+}  // namespace
+
+void loadDescriptions(DescriptionIndex& index, std::string_view path, DescriptionReading reading,
+                      const LookedUpNames* only) {
     releaseDescriptions(index);
     index.reading = reading;
     dos::TextFile file;
     dos::openForReading(file, path);
-    // The lines' text is no longer than the file: room for it at once, not
-    // doubled as it grows.
-    constexpr std::uint64_t MOST_RESERVED = 64u << 20;
-    index.lineText.reserve(static_cast<std::size_t>(std::min(dos::sizeWhenOpened(file), MOST_RESERVED)));
-    // The rest of a longer line is dropped with it.
-    const std::size_t bound = reading == DescriptionReading::loose ? LOOSE_READ_BOUND : DESCRIPTION_LINE_CAPACITY;
-    std::array<char, LOOSE_READ_BOUND> text;
-    while (!dos::atEndOfFile(file)) {
-        const std::size_t length = dos::readLine(file, text.data(), bound);
-        storeDescriptionLine(index, std::string_view(text.data(), length));
+    // Few of the lines are kept with known names: room for them as they come.
+    if (only != nullptr && reading == DescriptionReading::exact) {
+        storeLookedUpLines(index, file, *only);
+    } else if (only != nullptr) {
+        storeLooseLookedUpLines(index, file, *only);
+    } else {
+        // The lines' text is no longer than the file: room for it at once,
+        // not doubled as it grows.
+        constexpr std::uint64_t MOST_RESERVED = 64u << 20;
+        index.lineText.reserve(static_cast<std::size_t>(std::min(dos::sizeWhenOpened(file), MOST_RESERVED)));
+        // The rest of a longer line is dropped with it.
+        const std::size_t bound = reading == DescriptionReading::loose ? LOOSE_READ_BOUND : DESCRIPTION_LINE_CAPACITY;
+        dos::readEachLine(file, bound, [&](std::string_view line) { storeDescriptionLine(index, line); });
     }
     dos::closeFile(file);
     buildDescriptionLookup(index);
 }
 
 void releaseDescriptions(DescriptionIndex& index) {
-    dos::uncountCarvedBlocks(lineCount(index), sizeof(DescriptionLine));
+    dos::uncountCarvedBlocks(std::exchange(index.countedLines, 0), sizeof(DescriptionLine));
     index.lineText.clear();
     index.lineStarts.clear();
     index.byText.clear();
@@ -307,6 +486,14 @@ void releaseDescriptions(DescriptionIndex& index) {
     index.names.clear();
     index.utf8Spans.clear();
     index.utf8Texts.clear();
+}
+
+void releaseStoredLines(DescriptionIndex& index) {
+    // Swapped with an empty index, not cleared: cleared, they keep their room.
+    DescriptionIndex none;
+    none.reading = index.reading;
+    none.countedLines = std::exchange(index.countedLines, 0);
+    std::swap(index, none);
 }
 
 void findDescriptionMatches(DescriptionIndex& index, std::string_view name, std::vector<DescriptionMatch>& matches) {

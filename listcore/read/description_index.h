@@ -14,6 +14,7 @@
 // marker.
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -78,6 +79,10 @@ struct DescriptionIndex {
     // for the host's heap once per line.
     std::string lineText;
     std::vector<std::uint32_t> lineStarts;  // empty, or one more than the lines
+    // The lines read, each counted as a heap block until released: the lines
+    // stored, or more when the loading kept only the lines that matter to
+    // some names (LookedUpNames).
+    std::uint32_t countedLines = 0;
     // Loose only, one per line: its kind, and for an entry line the span of
     // its name, as written, in names.
     struct NameSpan {
@@ -114,9 +119,49 @@ inline std::string_view storedLine(const DescriptionIndex& index, std::uint32_t 
     return {index.lineText.data() + start, index.lineStarts[line + 1] - start};
 }
 
+// The names an area's lookups will ask for (its files), when they are known
+// before its description file is read. In the exact reading most lines of a
+// large description file (comments, rulers, entries of files long gone)
+// describe none of them; a load that knows the names stores only the lines a
+// lookup of one of them can give, and every such lookup gives what it would
+// with every line stored. Views into the names given, which must outlive it.
+// Exact: only names that fit a stored line (80 characters) are kept, as a
+// longer one starts no line. Loose (anyCase): names of any length, ASCII
+// letters in upper case, their copies held in foldedNames.
+struct LookedUpNames {
+    bool anyCase = false;
+    std::string foldedNames;
+    // An open-addressed table of the names by the hash of their bytes
+    // (lookedUpNameHash), a power of two in size and at most half full.
+    struct Slot {
+        std::uint64_t hash = 0;
+        std::string_view name;  // empty: a free slot
+    };
+    std::vector<Slot> slots;
+    std::bitset<DESCRIPTION_LINE_CAPACITY + 1> lengths;  // the lengths the names have
+    std::size_t longest = 0;
+    std::bitset<65536> leadingBytePairs;  // the first two bytes of each name of two or more
+    std::bitset<256> oneByteNames;
+    bool everyLine = false;  // an empty name, which every line starts with
+};
+LookedUpNames lookedUpNames(std::span<const std::string_view> names, bool anyCase = false);
+
+// True when name is one of the names (anyCase: ASCII letters in either case).
+bool isLookedUpName(const LookedUpNames& names, std::string_view name);
+
+// True when one of the names is where text starts: text can be an entry
+// line of that name.
+bool startsWithLookedUpName(const LookedUpNames& names, std::string_view text);
+
 // Replaces the index contents with every line of the file at path, read the
 // given way. Touches nothing but the index, so areas can load side by side.
-void loadDescriptions(DescriptionIndex& index, std::string_view path, DescriptionReading reading);
+// With only, the lines that can be part of none of its names' descriptions
+// (exact: start with none of them; loose: entry lines of other names) and
+// continue no line kept are counted but not stored; the index then answers
+// for those names alone, and knows no other lines (describedName). The
+// names are the loose reading's when it is loose (lookedUpNames anyCase).
+void loadDescriptions(DescriptionIndex& index, std::string_view path, DescriptionReading reading,
+                      const LookedUpNames* only = nullptr);
 
 // Adds one line after the lines stored so far, read the index's way: exact
 // keeps its first 80 characters; loose keeps the line's kind, its name and
@@ -135,6 +180,11 @@ void buildDescriptionLookup(DescriptionIndex& index);
 
 // Gives every line's block back and empties the index; its reading stays.
 void releaseDescriptions(DescriptionIndex& index);
+
+// Gives back the memory of the stored lines and their lookup once nothing
+// will look up in them any more; they stay counted as blocks until
+// releaseDescriptions, as if still held.
+void releaseStoredLines(DescriptionIndex& index);
 
 // Puts the matches of name into matches, in file order, using the index.
 void findDescriptionMatches(DescriptionIndex& index, std::string_view name, std::vector<DescriptionMatch>& matches);

@@ -92,6 +92,7 @@ struct Pipeline {
     int firstFailure = INT_MAX;   // no area after it needs preparing
     bool ending = false;
     std::vector<SharedTasks*> openTasks;  // tasks with some not yet started
+    std::atomic<int> idleWorkers{0};      // workers waiting for work; changed under the mutex
 };
 
 // Runs tasks of another thread's parallelFor; called and returns with the
@@ -117,16 +118,29 @@ void helpWithTasks(Pipeline& pipeline, std::unique_lock<std::mutex>& lock) {
 // areas than jobs + 1, and the run's memory does not grow with the jobs.
 constexpr std::size_t AREAS_IN_FLIGHT_BYTES = 32u << 20;
 
+// What an area is taken to hold while none has been measured yet: a full
+// table of files and the description lines a run keeps for them take about
+// a quarter of this. With it a few areas start side by side at once instead
+// of one alone, and a board of areas larger than the guess holds at most a
+// few of them before their real size counts.
+constexpr std::size_t UNMEASURED_AREA_BYTES = 8u << 20;
+
 // A task slower than this (a batch of stats on storage where each is a
 // round trip) is worth handing out; below it, on local disks and a warm
 // cache, waking other threads costs more than the tasks themselves.
 constexpr std::chrono::microseconds TASK_WORTH_SHARING{1000};
+// Quicker tasks are handed out too while some worker has nothing else to do
+// (the first area, whose size the memory bound waits for, and the last ones)
+// when this many are left: enough to pay for waking it.
+constexpr std::size_t TASKS_WORTH_WAKING_IDLE = 16;
 
 void parallelFor(Pipeline& pipeline, std::size_t count, const std::function<void(std::size_t)>& task) {
     if (count == 0) return;
     const auto start = std::chrono::steady_clock::now();
     task(0);
-    if (std::chrono::steady_clock::now() - start < TASK_WORTH_SHARING) {
+    const bool slow = std::chrono::steady_clock::now() - start >= TASK_WORTH_SHARING;
+    const bool idleHelp = count > TASKS_WORTH_WAKING_IDLE && pipeline.idleWorkers.load() > 0;
+    if (!slow && !idleHelp) {
         for (std::size_t i = 1; i < count; ++i) task(i);
         return;
     }
@@ -173,15 +187,16 @@ AreaSlot* writtenArea(Pipeline& pipeline) {
 
 // Whether the next area may be prepared now: it is described, its slot
 // is free, and the writer needs it or memory allows reading ahead. Until one
-// area is done its size is unknown, so only one is prepared ahead of need.
+// area is done its size is unknown, and each under way counts as
+// UNMEASURED_AREA_BYTES.
 bool mayPrepareNext(Pipeline& pipeline) {
     const int number = pipeline.nextToPrepare;
     if (number > pipeline.describedAreas || number >= pipeline.firstFailure || pipeline.slot(number).written) {
         return false;
     }
     if (number <= pipeline.writing) return true;
-    if (pipeline.largestArea == 0) return pipeline.preparing == 0;
-    const std::size_t expected = static_cast<std::size_t>(pipeline.preparing + 1) * pipeline.largestArea;
+    const std::size_t perArea = pipeline.largestArea == 0 ? UNMEASURED_AREA_BYTES : pipeline.largestArea;
+    const std::size_t expected = static_cast<std::size_t>(pipeline.preparing + 1) * perArea;
     return pipeline.heldBytes + expected <= AREAS_IN_FLIGHT_BYTES;
 }
 
@@ -237,7 +252,9 @@ void work(Pipeline& pipeline) {
             pipeline.workChanged.notify_one();
             pipeline.areaReady.notify_all();
         } else {
+            ++pipeline.idleWorkers;
             pipeline.workChanged.wait(lock);
+            --pipeline.idleWorkers;
         }
     }
 }

@@ -16,6 +16,10 @@
 
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "runtime/dos/file_identity.h"
 #include "runtime/dos/paths.h"
 #include "runtime/internal/file_identity_host.h"
@@ -243,6 +247,10 @@ void abandonOpenFile(TextFile& file) {
 
 }  // namespace
 
+TextFile::~TextFile() {
+    if (mode == Mode::reading && handle >= 0) hostCalls().close(handle);
+}
+
 namespace detail {
 
 bool replacementPending(const TextFile& file) {
@@ -387,8 +395,9 @@ bool atEndOfFile(TextFile& file, std::source_location where) {
 
 namespace {
 
-// The first CR, LF or Ctrl-Z in [begin, end), or end: eight bytes a step,
-// since a description file's lines are read by the hundred thousand.
+// The first CR, LF or Ctrl-Z in [begin, end), or end: sixteen or eight
+// bytes a step, since a description file's lines are read by the hundred
+// thousand.
 const char* findLineEnd(const char* begin, const char* end) {
     constexpr std::uint64_t ONES = 0x0101010101010101u;
     constexpr std::uint64_t HIGHS = 0x8080808080808080u;
@@ -396,6 +405,19 @@ const char* findLineEnd(const char* begin, const char* end) {
     // such byte, which is all that is looked at).
     const auto zeroBytes = [](std::uint64_t word) { return (word - ONES) & ~word & HIGHS; };
     const char* at = begin;
+#if defined(__SSE2__)
+    const __m128i carriageReturns = _mm_set1_epi8('\r');
+    const __m128i lineFeeds = _mm_set1_epi8('\n');
+    const __m128i ctrlZs = _mm_set1_epi8(CTRL_Z);
+    for (; end - at >= 16; at += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        const __m128i ends =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, carriageReturns), _mm_cmpeq_epi8(bytes, lineFeeds)),
+                         _mm_cmpeq_epi8(bytes, ctrlZs));
+        const auto found = static_cast<unsigned>(_mm_movemask_epi8(ends));
+        if (found != 0) return at + std::countr_zero(found);
+    }
+#endif
     if constexpr (std::endian::native == std::endian::little) {
         for (; end - at >= 8; at += 8) {
             std::uint64_t word;
@@ -437,6 +459,60 @@ std::size_t readLine(TextFile& file, char* dest, std::size_t bound, std::source_
             if (file.position < file.filled && file.buffer[file.position] == '\n') ++file.position;
         }
         return stored;
+    }
+}
+
+void readEachLine(TextFile& file, std::size_t bound, LineVisitor each, void* context, std::source_location where) {
+    requireMode(file, TextFile::Mode::reading, where);
+    std::string spilled;  // a line that runs across the end of a buffer
+    for (;;) {
+        // At the end, as atEndOfFile finds it.
+        if (file.ctrlZSeen) return;
+        if (file.position == file.filled && !fillBuffer(file, where)) return;
+        if (file.buffer[file.position] == CTRL_Z) {
+            file.ctrlZSeen = true;
+            return;
+        }
+        // One line, as readLine reads it.
+        std::string_view line;
+        bool inSpilled = false;
+        spilled.clear();
+        for (;;) {
+            if (file.position == file.filled && !fillBuffer(file, where)) break;
+            const char* const begin = file.buffer.data() + file.position;
+            const char* const end = file.buffer.data() + file.filled;
+            const char* const stop = findLineEnd(begin, end);
+            const auto span = static_cast<std::size_t>(stop - begin);
+            const std::size_t kept = std::min(span, bound - spilled.size());
+            file.position += span;
+            if (stop == end || inSpilled) {
+                spilled.append(begin, kept);
+                inSpilled = true;
+            } else {
+                line = std::string_view(begin, kept);
+            }
+            if (stop == end) continue;  // the line goes on in the next buffer
+            if (*stop == CTRL_Z) {
+                file.ctrlZSeen = true;
+                break;
+            }
+            ++file.position;
+            // Compared here before the call: a call a line costs as much as the line.
+            if (++file.linesRead > detail::MAX_INPUT_LINES) {
+                detail::checkInputLines(file.name, file.hostPath, file.linesRead, where);
+            }
+            if (*stop == '\r') {
+                if (file.position == file.filled) {
+                    // The next buffer takes the place of this one's line.
+                    if (!inSpilled) spilled.assign(line);
+                    inSpilled = true;
+                    fillBuffer(file, where);
+                }
+                if (file.position < file.filled && file.buffer[file.position] == '\n') ++file.position;
+            }
+            break;
+        }
+        each(context, inSpilled ? std::string_view(spilled) : line);
     }
 }
 

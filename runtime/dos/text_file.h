@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "runtime/dos/bounded_string.h"
@@ -50,6 +51,15 @@ enum class WriteTarget {
 // State of one text file; only the functions below touch its members.
 struct TextFile {
     enum class Mode { closed, reading, writing };
+    TextFile() = default;
+    // A file left open for reading when a runtime error unwinds past it (a
+    // check that reports the error and goes on) gives its handle back.
+    // Files being written are left to the error's own handling.
+    ~TextFile();
+    // Its handle and pending replacement are its own: never copied or moved.
+    TextFile(const TextFile&) = delete;
+    TextFile& operator=(const TextFile&) = delete;
+
     Mode mode = Mode::closed;
     int handle = -1;
     std::string name;             // the path as the program gave it, for reports
@@ -103,6 +113,22 @@ inline std::uint64_t sizeWhenOpened(const TextFile& file) { return file.sizeAtOp
 // Returns the stored length. At the end of the file it stores nothing.
 std::size_t readLine(TextFile& file, char* dest, std::size_t bound,
                      std::source_location where = std::source_location::current());
+
+// Reads every line left as readLine does them one at a time, up to the end
+// of the file or a Ctrl-Z, and hands each to each(context, line): at most
+// bound bytes, a view valid during the call. A line is handed over from the
+// read buffer itself, copied only when it runs across the end of a buffer.
+using LineVisitor = void (*)(void* context, std::string_view line);
+void readEachLine(TextFile& file, std::size_t bound, LineVisitor each, void* context,
+                  std::source_location where = std::source_location::current());
+template <typename Each>
+void readEachLine(TextFile& file, std::size_t bound, Each&& each,
+                  std::source_location where = std::source_location::current()) {
+    readEachLine(
+        file, bound,
+        [](void* context, std::string_view line) { (*static_cast<std::remove_reference_t<Each>*>(context))(line); },
+        &each, where);
+}
 
 template <std::size_t Bound>
 void readLine(TextFile& file, BoundedString<Bound>& line,

@@ -8,6 +8,7 @@
 #include "listcore/format/prepared_area.h"
 #include "listcore/outputs/list_output.h"
 #include "listcore/run/list_driver.h"
+#include "runtime/dos/heap.h"
 #include "tests/support/files.h"
 
 namespace {
@@ -50,8 +51,10 @@ fs::path makeArea(const fs::path& root) {
 }
 
 // The area's block as the list writes it with lines made ahead up to
-// budget bytes, or none made ahead when budget is 0.
-std::string areaBlock(const fs::path& directory, const fs::path& list, std::size_t budget, bool keepDescriptions) {
+// budget bytes, or none made ahead when budget is 0; or, whole, prepared as a
+// run prepares it, every line made ahead and the lookup given back.
+std::string areaBlock(const fs::path& directory, const fs::path& list, std::size_t budget, bool keepDescriptions,
+                      bool whole = false) {
     const std::string title(32, 'T');
     const listcore::RunStart start{.bbsName = "Board", .titleText = title, .started = {}, .program = PROGRAM};
     dos::TextFile listFile;
@@ -62,17 +65,20 @@ std::string areaBlock(const fs::path& directory, const fs::path& list, std::size
     area.spec.name = "Area";
     area.spec.descriptionFile = (directory / "FILES.BBS").string();
     area.spec.searchPattern = (directory / "*.*").string();
-    listcore::prepareArea(area, {.program = &PROGRAM,
-                                 .reading = listcore::DescriptionReading::exact,
-                                 .format = true,
-                                 .keepDescriptions = false});
-    if (budget == 0) {
-        listcore::releaseFileLines(area.lines);
+    if (whole) {
+        listcore::prepareArea(area, {.program = &PROGRAM,
+                                     .reading = listcore::DescriptionReading::exact,
+                                     .format = true,
+                                     .keepDescriptions = keepDescriptions});
+        EXPECT_EQ(listcore::lineCount(area.read.descriptions), 0u) << "the lookup is given back";
     } else {
-        listcore::prepareFileLines(PROGRAM, area.read, true, keepDescriptions, area.lines, budget);
-    }
-    if (budget < 1000) {
-        EXPECT_LT(area.lines.ready.size(), static_cast<std::size_t>(area.read.files.count) / 2) << "budget " << budget;
+        listcore::readArea(area.spec, listcore::DescriptionReading::exact, area.read, nullptr, nullptr,
+                           listcore::KeptLines::ofTheFiles);
+        if (budget > 0) listcore::prepareFileLines(PROGRAM, area.read, true, keepDescriptions, area.lines, budget);
+        if (budget < 1000) {
+            EXPECT_LT(area.lines.ready.size(), static_cast<std::size_t>(area.read.files.count) / 2)
+                << "budget " << budget;
+        }
     }
     listcore::writeArea(*output, {.number = 1, .position = 1, .name = area.spec.name}, area, {});
     dos::closeFile(listFile);
@@ -95,6 +101,10 @@ TEST(FileLines, ABlockFromLinesMadeAheadIsTheBlockWrittenWithout) {
         EXPECT_EQ(areaBlock(directory, scratch.path() / "ahead.lst", c.budget, c.keepDescriptions), written)
             << "budget " << c.budget << (c.keepDescriptions ? ", descriptions kept" : "");
     }
+    for (const bool keepDescriptions : {false, true}) {
+        EXPECT_EQ(areaBlock(directory, scratch.path() / "whole.lst", 0, keepDescriptions, true), written)
+            << "prepared whole" << (keepDescriptions ? ", descriptions kept" : "");
+    }
 }
 
 // An area released with its working space gives back the room its lines
@@ -106,6 +116,7 @@ TEST(PreparedArea, ReleasedWithItsWorkingSpaceItHoldsNoRoom) {
     listcore::PreparedArea area;
     area.spec.descriptionFile = (directory / "FILES.BBS").string();
     area.spec.searchPattern = (directory / "*.*").string();
+    const std::size_t blocksBefore = dos::heapStats().liveBlocks;
     listcore::prepareArea(area, {.program = &PROGRAM,
                                  .reading = listcore::DescriptionReading::exact,
                                  .format = true,
@@ -113,7 +124,11 @@ TEST(PreparedArea, ReleasedWithItsWorkingSpaceItHoldsNoRoom) {
     const std::size_t held = listcore::preparedAreaMemoryBytes(area);
     EXPECT_GT(held, 60 * 40u);
     EXPECT_GT(listcore::peakPreparedAreaBytes(area), held);
+    // Its lookup is given back once prepared, but its 96 description lines
+    // stay counted as heap blocks, beside its 61 entries, until released.
+    EXPECT_GE(dos::heapStats().liveBlocks - blocksBefore, 96u + 61u);
     listcore::releasePreparedArea(area, true);
+    EXPECT_EQ(dos::heapStats().liveBlocks, blocksBefore);
     // What is left are the empty strings' own few bytes each.
     EXPECT_LT(listcore::preparedAreaMemoryBytes(area), 1024u);
 }

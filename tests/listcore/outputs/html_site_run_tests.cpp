@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/board.h"
@@ -71,12 +73,32 @@ TEST(HtmlSiteRun, ReplacesYesterdaysSiteAsAWholeOrNotAtAll) {
     EXPECT_EQ(testing_support::entriesOf(board.root() / "LISTS"), lists);
 }
 
-// The pages are made from each area as its worker prepared it: every file's
-// row holds its own size, date and description.
+// The site shows the run's time to the minute: runs that straddle a minute
+// are taken again, so that only --jobs differs between the compared runs.
 TEST(HtmlSiteRun, IsTheSameWhateverTheJobs) {
     SiteBoard board;
-    ASSERT_EQ(board.run(with(SITE, {"--jobs", "1"})).exitCode, 0);
-    const auto alone = snapshot(board.site());
+    const auto minuteNow = [] { return std::chrono::floor<std::chrono::minutes>(std::chrono::system_clock::now()); };
+    for (int attempt = 1;; ++attempt) {
+        const auto startedIn = minuteNow();
+        ASSERT_EQ(board.run(with(SITE, {"--jobs", "1"})).exitCode, 0);
+        const auto alone = snapshot(board.site());
+        std::vector<std::pair<std::string, decltype(alone)>> others;
+        for (const char* jobs : {"2", "16"}) {
+            const RunResult result = board.run(with(SITE, {"--jobs", jobs}));
+            ASSERT_EQ(result.exitCode, 0) << result.standardError;
+            others.emplace_back(jobs, snapshot(board.site()));
+        }
+        if (minuteNow() != startedIn && attempt < 3) continue;
+        for (const auto& [jobs, site] : others) EXPECT_EQ(site, alone) << "--jobs " << jobs;
+        return;
+    }
+}
+
+// The pages are made from each area as its worker prepared it: every file's
+// row holds its own size, date and description.
+TEST(HtmlSiteRun, EveryRowHoldsItsFilesOwnSizeDateAndDescription) {
+    SiteBoard board;
+    ASSERT_EQ(board.run(SITE).exitCode, 0);
     const std::string page = board.read("LISTS/SITE/area-6.html");
     for (int i = 0; i < 6 * 30; ++i) {
         const std::string row = "<td>F" + std::to_string(i) + ".ZIP<td title=\"" + std::to_string(i) + " bytes\">" +
@@ -84,11 +106,6 @@ TEST(HtmlSiteRun, IsTheSameWhateverTheJobs) {
                                 (i % 12 < 9 ? "0" : "") + std::to_string(1 + i % 12) + "-01<td>file " +
                                 std::to_string(i) + "</tr>";
         EXPECT_NE(page.find(row), std::string::npos) << row;
-    }
-    for (const char* jobs : {"2", "16"}) {
-        const RunResult result = board.run(with(SITE, {"--jobs", jobs}));
-        ASSERT_EQ(result.exitCode, 0) << result.standardError;
-        EXPECT_EQ(snapshot(board.site()), alone) << "--jobs " << jobs;
     }
 }
 

@@ -6,6 +6,8 @@
 
 #include <random>
 #include <string>
+#include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "listcore/format/area_block.h"
@@ -235,6 +237,111 @@ TEST(DescriptionLookup, AdversarialFilesAgreeWithTheLinearReference) {
         }
     }
     listcore::releaseDescriptions(index);
+}
+
+// The lines a lookup gives, as the list writes them.
+std::vector<std::tuple<std::string, bool, std::string>> describedLines(DescriptionIndex& index,
+                                                                       const std::string& name) {
+    std::vector<listcore::DescriptionText> texts;
+    listcore::collectDescription(index, name, texts);
+    std::vector<std::tuple<std::string, bool, std::string>> lines;
+    for (const listcore::DescriptionText& text : texts) lines.emplace_back(text.text, text.continuation, text.utf8);
+    return lines;
+}
+
+// A load that knows the names to be looked up keeps only the lines those
+// lookups give, yet counts every line read as a block, as a load of all of
+// them does; both give the same description for each of the names.
+void expectLoadsForNamesAgree(const std::string& what, const std::vector<std::string>& lines,
+                              const std::vector<std::string>& names,
+                              listcore::DescriptionReading reading = listcore::DescriptionReading::exact) {
+    testing_support::ScratchDirectory dir;
+    std::string text;
+    for (const std::string& line : lines) text += line + "\r\n";
+    testing_support::writeBytes(dir / "FILES.BBS", text);
+    const std::vector<std::string_view> views(names.begin(), names.end());
+    const listcore::LookedUpNames lookedUp = listcore::lookedUpNames(views,
+                                                                     reading == listcore::DescriptionReading::loose);
+
+    const dos::HeapStats before = dos::heapStats();
+    DescriptionIndex all;
+    listcore::loadDescriptions(all, dir / "FILES.BBS", reading);
+    const std::size_t blocksForAll = dos::heapStats().liveBlocks - before.liveBlocks;
+    DescriptionIndex some;
+    listcore::loadDescriptions(some, dir / "FILES.BBS", reading, &lookedUp);
+    ASSERT_EQ(dos::heapStats().liveBlocks - before.liveBlocks, 2 * blocksForAll) << what;
+    for (const std::string& name : names) {
+        ASSERT_EQ(describedLines(some, name), describedLines(all, name)) << what << ", name \"" << name << '"';
+    }
+    listcore::releaseDescriptions(some);
+    listcore::releaseDescriptions(all);
+    EXPECT_EQ(dos::heapStats().liveBlocks, before.liveBlocks) << what;
+}
+
+TEST(LoadDescriptions, ForKnownNamesGivesTheirDescriptionsAsAFullLoadDoes) {
+    const std::vector<std::string> lines = {
+        "; a comment",
+        "A.ZIP        one",
+        "+a1",
+        "B.ZIP        not asked for",
+        "+b1",
+        "+A.ZIP starts with a name, inside another's run",
+        "",
+        "+A.ZIP after lines left out",
+        "+and its own run",
+        "AB.ZIP       prefix names",
+        "+ab",
+        "------------------------------",
+        "+A stray continuation",
+        "a.zip        lower case",
+        "A.ZIP        again",
+        "+a2",
+        std::string(85, 'L') + " cut at 80",
+        "Z",
+    };
+    expectLoadsForNamesAgree("cases", lines,
+                             {"A.ZIP", "AB", "A", "+A", "+A.ZIP", std::string(80, 'L'), std::string(81, 'L'), "Z"});
+    expectLoadsForNamesAgree("an empty name", lines, {"", "A.ZIP"});
+    expectLoadsForNamesAgree("no names", lines, {});
+}
+
+TEST(LoadDescriptions, ForKnownNamesInTheLooseReadingGivesTheirDescriptionsAsAFullLoadDoes) {
+    const std::string quoted = "\"" + std::string(90, 'q') + " notes.txt\"";
+    const std::vector<std::string> lines = {
+        "\xEF\xBB\xBF; a comment after a byte order mark",
+        "readme.txt   11258  12/15/2010  Read me",
+        "   indented, continuing it",
+        "other.zip    not asked for",
+        "| continuing another",
+        "",
+        "+ a stray continuation",
+        "README.TXT   again, in upper case",
+        "+second",
+        "bare.zip     1234  06:34",
+        "| text from the continuation",
+        quoted + " a quoted name longer than a line",
+        "caf\xC3\xA9.txt   caf\xC3\xA9 \xE2\x80\x94 UTF-8",
+        "README.TXTX  a longer name",
+    };
+    const std::vector<std::string> names = {"README.TXT",      "readme.txt",
+                                            "BARE.ZIP",        quoted.substr(1, quoted.size() - 2),
+                                            "caf\xC3\xA9.TXT", "missing"};
+    expectLoadsForNamesAgree("loose cases", lines, names, listcore::DescriptionReading::loose);
+    expectLoadsForNamesAgree("loose, first line kept", {"\xEF\xBB\xBFREADME.TXT  marked", "+more"}, {"README.TXT"},
+                             listcore::DescriptionReading::loose);
+}
+
+TEST(LoadDescriptions, ForKnownNamesAgreesWithAFullLoadOnGeneratedFiles) {
+    for (unsigned seed = 1; seed <= 150; ++seed) {
+        LookupGenerator generate(seed);
+        const int style = static_cast<int>(seed % 3);
+        const std::vector<std::string> lines = generate.lines(static_cast<int>(seed % 97), style);
+        std::vector<std::string> names;
+        for (int n = 0; n < 12; ++n) names.push_back(generate.name(lines, style));
+        expectLoadsForNamesAgree("seed " + std::to_string(seed), lines, names);
+        expectLoadsForNamesAgree("loose, seed " + std::to_string(seed), lines, names,
+                                 listcore::DescriptionReading::loose);
+    }
 }
 
 }  // namespace

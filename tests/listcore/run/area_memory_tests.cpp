@@ -42,7 +42,6 @@ TEST(AreaMemoryTest, EachAreaReleasesItsEntriesAndLinesWhenItEnds) {
                                              .keepDescriptions = true};
 
     const dos::HeapStats before = dos::heapStats();
-    std::size_t peakBefore = before.peakBytes;
     for (int area = 0; area < 3; ++area) {
         const std::string directory = (scratch.path() / ("area" + std::to_string(area))).string();
         listcore::PreparedArea prepared;
@@ -50,6 +49,8 @@ TEST(AreaMemoryTest, EachAreaReleasesItsEntriesAndLinesWhenItEnds) {
         prepared.spec.descriptionFile = directory + "/FILES.BBS";
         prepared.spec.searchPattern = directory + "/*.*";
         listcore::prepareArea(prepared, settings);
+        // The area's blocks do go through the accounting while it is held.
+        EXPECT_GT(dos::heapStats().liveBlocks, before.liveBlocks + 50 * (area + 1)) << "area " << area;
         const listcore::AreaTotals totals =
             listcore::writeArea(*output, {.number = area + 1, .position = area + 1, .name = "Area"}, prepared, {});
         listcore::releasePreparedArea(prepared);
@@ -57,9 +58,6 @@ TEST(AreaMemoryTest, EachAreaReleasesItsEntriesAndLinesWhenItEnds) {
         const dos::HeapStats after = dos::heapStats();
         EXPECT_EQ(after.liveBlocks, before.liveBlocks) << "area " << area;
         EXPECT_EQ(after.liveBytes, before.liveBytes) << "area " << area;
-        // The area's blocks did go through the accounting.
-        EXPECT_GT(after.peakBytes, peakBefore) << "area " << area;
-        peakBefore = after.peakBytes;
     }
     dos::closeFile(listFile);
 }

@@ -22,14 +22,14 @@ using testing_support::ScratchDirectory;
 const dos::HostCalls& real() { return dos::realHostCalls(); }
 
 int readCalls = 0;
-long readInterruptedAndShort(int handle, void* buffer, std::size_t count) {
+long readInterruptedAndShort(int handle, void* buffer, std::size_t count, long long offset) {
     if (++readCalls % 3 == 0) {
         errno = EINTR;
         return -1;
     }
-    return real().read(handle, buffer, std::min<std::size_t>(count, 1000));
+    return real().pread(handle, buffer, std::min<std::size_t>(count, 1000), offset);
 }
-long readFails(int, void*, std::size_t) {
+long readFails(int, void*, std::size_t, long long) {
     errno = EIO;
     return -1;
 }
@@ -60,7 +60,7 @@ TEST_F(FileBlocks, ReadsTheWholeFileInOrder) {
     EXPECT_EQ(readAll("T:\\BIG.ZIP"), content);
     EXPECT_EQ(readAll("T:\\big.zip"), content);  // as DOS names go, any case
     EXPECT_EQ(readAll("T:\\EMPTY.TXT"), "");
-    dos::hostCalls().read = readInterruptedAndShort;
+    dos::hostCalls().pread = readInterruptedAndShort;
     EXPECT_EQ(readAll("T:\\BIG.ZIP"), content);
 }
 
@@ -73,7 +73,7 @@ TEST_F(FileBlocks, GivesAReasonForWhatItCannotRead) {
     EXPECT_EQ(readAll("T:\\NO\\FILE.ZIP"), "failed: No such file or directory");
     EXPECT_EQ(readAll("T:\\SUB"), "failed: not a regular file");
     EXPECT_EQ(readAll("T:\\PIPE"), "failed: not a regular file");  // without waiting for a writer
-    dos::hostCalls().read = readFails;
+    dos::hostCalls().pread = readFails;
     EXPECT_EQ(readAll("T:\\FILE.ZIP"), "failed: Input/output error");
 }
 

@@ -13,6 +13,7 @@
 #include "runtime/dos/text_file.h"
 #include "runtime/internal/host_calls.h"
 #include "runtime/process/process.h"
+#include "runtime/process/worker_errors.h"
 #include "tests/support/environment.h"
 #include "tests/support/files.h"
 
@@ -46,6 +47,15 @@ protected:
         EXPECT_EQ(dos::readLine(file, line.data(), bound), 0u);
         EXPECT_TRUE(dos::atEndOfFile(file));
         dos::closeFile(file);
+        // Every line at once gives the same lines.
+        std::vector<std::string> eachLine;
+        dos::openForReading(file, "T:\\IN.TXT");
+        dos::readEachLine(file, bound, [&](std::string_view text) { eachLine.emplace_back(text); });
+        EXPECT_TRUE(dos::atEndOfFile(file));
+        dos::closeFile(file);
+        if (lines.size() <= 100) {
+            EXPECT_EQ(eachLine, lines) << "read every line at once, bound " << bound;
+        }
         return lines;
     }
 
@@ -313,6 +323,36 @@ TEST_F(TextFiles, HostFailuresMapToDosErrors) {
             dos::atEndOfFile(file);
         },
         ExitedWithCode(100), "T:\\\\IN\\.TXT \\(.*\\): Input/output error");
+}
+
+std::vector<int> closedHandles;
+int recordClose(int handle) {
+    closedHandles.push_back(handle);
+    return dos::realHostCalls().close(handle);
+}
+
+// A check reports a description file that fails part-way and goes on to the
+// next area: the failed file's handle must not stay open behind it.
+TEST_F(TextFiles, AFileWhoseReadingFailsGivesItsHandleBackWhenTheErrorPassesIt) {
+    writeBytes(dir_.path() / "IN.TXT", "line\r\n");
+    closedHandles.clear();
+    dos::hostCalls().close = recordClose;
+    int handle = -1;
+    {
+        const dos::RuntimeErrorCapture capture;
+        try {
+            dos::TextFile file;
+            dos::openForReading(file, "T:\\IN.TXT");
+            handle = file.handle;
+            dos::hostCalls().read = readFails;
+            dos::atEndOfFile(file);
+            ADD_FAILURE() << "the read did not fail";
+        } catch (const dos::CapturedError& error) {
+            EXPECT_EQ(error.number, 100);
+        }
+    }
+    ASSERT_GE(handle, 0);
+    EXPECT_EQ(closedHandles, std::vector<int>{handle});
 }
 
 TEST_F(TextFiles, UsingAFileInTheWrongStateIsAnError) {

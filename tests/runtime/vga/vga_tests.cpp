@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <set>
 #include <string>
 
 #include "runtime/console/keyboard.h"
+#include "runtime/internal/host_calls.h"
 #include "runtime/internal/vga_host.h"
 #include "runtime/process/process.h"
 #include "runtime/vga/vga.h"
@@ -104,9 +107,30 @@ TEST(VgaDac, WriteIndexThenThreeComponentsPerEntryMovingOn) {
     dos::setVideoMode(dos::VIDEO_MODE_TEXT);
 }
 
+// A clock that moves only when the program sleeps, so that no scheduling
+// delay of a loaded machine lets an edge pass between two reads.
+std::int64_t fakeClockNs = 5'000'000'000;
+int fakeClockGettime(int, timespec* now) {
+    now->tv_sec = static_cast<time_t>(fakeClockNs / 1'000'000'000);
+    now->tv_nsec = static_cast<long>(fakeClockNs % 1'000'000'000);
+    return 0;
+}
+int fakeClockNanosleep(int, int, const timespec* until, timespec*) {
+    fakeClockNs = std::max(fakeClockNs, static_cast<std::int64_t>(until->tv_sec) * 1'000'000'000 + until->tv_nsec);
+    return 0;
+}
+
 TEST(VgaRetrace, EveryPollSeesTheNextEdgeSoRetracesAlternate) {
     // A read that would see no change waits for the next edge, so polling
     // reads alternate between retrace and display.
+    dos::hostCalls().clockGettime = fakeClockGettime;
+    dos::hostCalls().clockNanosleep = fakeClockNanosleep;
+    struct RealClock {
+        ~RealClock() {
+            dos::hostCalls().clockGettime = dos::realHostCalls().clockGettime;
+            dos::hostCalls().clockNanosleep = dos::realHostCalls().clockNanosleep;
+        }
+    } realClockAfterwards;
     std::uint8_t previous = dos::readPort(dos::PORT_INPUT_STATUS) & dos::STATUS_VERTICAL_RETRACE;
     for (int i = 0; i < 20; ++i) {
         const std::uint8_t now = dos::readPort(dos::PORT_INPUT_STATUS) & dos::STATUS_VERTICAL_RETRACE;
