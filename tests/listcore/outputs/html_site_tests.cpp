@@ -340,7 +340,9 @@ TEST(HtmlSite, APageThatCannotBeSyncedEndsTheRunWithItsError) {
                 dos::hostCalls().fdatasync = areaPageSyncFails;
                 writeSite(dir.path().string(), "Board", {}, SMALL_BOARD, {}, workers);
             },
-            testing::ExitedWithCode(101), "Runtime error 101 [^\\n]*\n[^\\n]*/area-[0-9]+\\.html: Input/output error")
+            // No "[^\\n]" in a death test's pattern: in its bracket a backslash is
+            // itself, so a temporary directory with an "n" in its name would not match.
+            testing::ExitedWithCode(101), "Runtime error 101 at .*\n.*/area-[0-9]+\\.html: Input/output error")
             << workers << " workers";
     }
 }
