@@ -102,26 +102,31 @@ void keepOnlyWhatOutputsNeed(PreparedArea& area) {
     releaseStoredLines(area.read.descriptions);
 }
 
+std::size_t aheadBytes(const PreparedArea& area) { return area.ahead ? area.ahead->bytes() : 0; }
+
 }  // namespace
 
 void prepareArea(PreparedArea& area, const PrepareSettings& settings, const dos::ParallelFor* parallelFor) {
     readArea(area.spec, settings.reading, area.read, parallelFor, settings.archives, KeptLines::ofTheFiles);
     prepareFileLines(*settings.program, area.read, settings.format, settings.keepDescriptions, area.lines);
     keepOnlyWhatOutputsNeed(area);
+    // After the area's lookup is given back: its lines are copies by now.
+    if (settings.ahead) area.ahead = settings.ahead->prepare(area);
 }
 
 std::size_t preparedAreaMemoryBytes(const PreparedArea& area) {
-    return areaMemoryBytes(area.read) + fileLinesBytes(area.lines);
+    return areaMemoryBytes(area.read) + fileLinesBytes(area.lines) + aheadBytes(area);
 }
 
 std::size_t peakPreparedAreaBytes(const PreparedArea& area) {
-    return std::max(area.peakBytes, peakAreaBytes(area.read) + fileLinesBytes(area.lines));
+    return std::max(area.peakBytes, peakAreaBytes(area.read) + fileLinesBytes(area.lines) + aheadBytes(area));
 }
 
 void releasePreparedArea(PreparedArea& area, bool dropWorkingSpace) {
     releaseArea(area.read, dropWorkingSpace);
     releaseFileLines(area.lines);
     area.peakBytes = 0;
+    area.ahead.reset();
 }
 
 namespace {

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,25 @@ struct FileLines {
 // area held ahead of the writer costs at most this much more.
 inline constexpr std::size_t FILE_LINES_BUDGET = 1u << 20;
 
+struct PreparedArea;
+
+// What an output made of an area on the worker that prepared it, so that the
+// writer only hands it over (the web site packs the area's files for its
+// pages there). It counts in the memory the area holds.
+struct AreaAhead {
+    virtual ~AreaAhead() = default;
+    virtual std::size_t bytes() const = 0;
+};
+
+// An output's share of preparing an area. Called on the worker that prepares
+// the area, for several areas at once; nothing returned leaves the output to
+// do the work as the area is written.
+class AheadWork {
+public:
+    virtual ~AheadWork() = default;
+    virtual std::unique_ptr<AreaAhead> prepare(PreparedArea& area) = 0;
+};
+
 // How areas are prepared for the run's outputs.
 struct PrepareSettings {
     const ListProgram* program = nullptr;  // how the list formats a file's lines
@@ -49,13 +69,15 @@ struct PrepareSettings {
     bool format = true;                             // format the list's file lines ahead
     bool keepDescriptions = false;                  // an output besides the list shows the descriptions
     const ArchiveDescriptions* archives = nullptr;  // --diz: descriptions from the archives too
+    AheadWork* ahead = nullptr;                     // an output's own work on each area, done with it
 };
 
 struct PreparedArea {
     AreaSpec spec;
     AreaRead read;
     FileLines lines;
-    std::size_t peakBytes = 0;  // the most host memory it held while prepared
+    std::size_t peakBytes = 0;         // the most host memory it held while prepared
+    std::unique_ptr<AreaAhead> ahead;  // PrepareSettings::ahead's, until its output takes it
 };
 
 // Makes lines ready for the files of the table: their descriptions looked up

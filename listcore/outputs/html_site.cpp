@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <utility>
 
 #include "listcore/format/list_text.h"
 #include "listcore/outputs/html_output.h"
@@ -17,7 +18,7 @@ namespace listcore {
 
 // An area as the main thread hands it over: its files packed into one text,
 // and what writing its pages made of it for the search and the new files.
-struct HtmlSite::Area {
+struct HtmlSite::Area final : AreaAhead {
     struct File {
         std::uint64_t size;
         std::uint32_t dateTime;
@@ -30,8 +31,9 @@ struct HtmlSite::Area {
     std::string title;  // "Area N: name"
     std::vector<File> files;
     std::string text;  // each file's name, then its description lines
+    // Each line's length in text, with UTF8_LINE set for a line kept in
+    // UTF-8 as read rather than in code page 437.
     std::vector<std::uint32_t> lineLengths;
-    std::vector<bool> lineInUtf8;            // a line kept in UTF-8 as read, not in code page 437
     std::vector<DescriptionText> lineViews;  // the file being read back, kept to reuse its room
     AreaTotals totals;
 
@@ -42,11 +44,26 @@ struct HtmlSite::Area {
     std::string fresh;  // a row per new file, each ending at freshEnds[i]
     std::vector<std::size_t> freshEnds;
     std::uint64_t freshBytes = 0;
+
+    static constexpr std::uint32_t UTF8_LINE = 0x80000000u;
+
+    std::size_t bytes() const override { return room(); }
+
+    // The heap room the area holds, empty or not.
+    std::size_t room() const {
+        return text.capacity() + search.capacity() + fresh.capacity() + files.capacity() * sizeof(File) +
+               lineLengths.capacity() * sizeof(std::uint32_t) + lineViews.capacity() * sizeof(DescriptionText) +
+               (searchEnds.capacity() + freshEnds.capacity()) * sizeof(std::size_t);
+    }
 };
 
 namespace {
 
 constexpr std::size_t FLUSH_BYTES = 64 * 1024;
+
+// The most written files that wait for the syncing threads, each holding its
+// handle; past that a writer syncs its file itself.
+constexpr std::size_t MAX_FILES_TO_SYNC = 16;
 
 // The sites with workers, so that a program ending early (a runtime error
 // elsewhere) stops their writers before its exit hooks remove the directory
@@ -171,11 +188,12 @@ void appendFileRow(std::string& out, const ListedFile& file, std::int64_t row, s
 }
 
 // A file's search record: its name and its description lines joined by
-// spaces in UTF-8, cut to about bytes (at a character's start).
-void appendSearchRecord(std::string& out, const ListedFile& file, std::size_t bytes) {
+// spaces in UTF-8, cut to about bytes (at a character's start). text: room
+// for the joined lines, reused from file to file.
+void appendSearchRecord(std::string& out, const ListedFile& file, std::size_t bytes, std::string& text) {
     dos::appendScriptString(out, file.name);
     out += ',';
-    std::string text;
+    text.clear();
     for (const DescriptionText& line : file.description) {
         if (text.size() >= bytes) break;
         if (!text.empty()) text += ' ';
@@ -266,7 +284,7 @@ HtmlSite::HtmlSite(const RunStart& start, std::string directory, int newDays, in
     dos::writeText(asset, site_assets::SCRIPT);
     dos::closeFile(asset);
 
-    create(index_, "index.html");
+    create(*index_, "index.html");
     piece_.clear();
     appendPageOpening(piece_, start_.bbsName, start_.bbsName);
     piece_ += "<h1>";
@@ -283,7 +301,7 @@ HtmlSite::HtmlSite(const RunStart& start, std::string directory, int newDays, in
     piece_ += ':';
     appendTwoDigits(piece_, t.minute);
     piece_ += "</p>\n";
-    dos::writeText(index_, piece_);
+    dos::writeText(*index_, piece_);
 
     openNewFilesPage();
 
@@ -295,6 +313,20 @@ HtmlSite::HtmlSite(const RunStart& start, std::string directory, int newDays, in
         }
     }
     if (!workers_.empty()) {
+        // As many syncing threads as writers: a sync waits mostly for the
+        // disk's flush, and the run's last files are synced side by side.
+        for (std::size_t i = 0; i < workers_.size(); ++i) {
+            try {
+                syncers_.emplace_back(&HtmlSite::syncWork, this);
+            } catch (const std::system_error&) {
+                break;  // fewer; with none each writer syncs its own files
+            }
+        }
+        {
+            const std::lock_guard lock(mutex_);
+            syncersRunning_ = syncers_.size();
+            syncerTakes_ = syncersRunning_ != 0;
+        }
         // Registered after the directory's own removal, so run before it.
         static const bool hooked = (dos::addExitHook(stopLiveSites), true);
         (void)hooked;
@@ -324,7 +356,7 @@ void HtmlSite::headerLine(std::string_view line) {
     indexHeaderSeen_ = true;
     dos::appendHtmlEscaped(piece_, line);
     piece_ += '\n';
-    dos::writeText(index_, piece_);
+    dos::writeText(*index_, piece_);
 }
 
 void HtmlSite::closeIndexHeader() {
@@ -338,12 +370,38 @@ void HtmlSite::closeIndexHeader() {
         "<thead><tr><th data-key=\"number\">No.</th><th data-key=\"text\">Area</th>"
         "<th data-key=\"number\">Files</th><th data-key=\"bytes\">Size</th>"
         "<th data-key=\"date\">Newest</th></tr></thead>\n<tbody>\n";
-    dos::writeText(index_, piece_);
+    dos::writeText(*index_, piece_);
+}
+
+namespace {
+
+void packFile(HtmlSite::Area& area, const ListedFile& file);
+
+}  // namespace
+
+std::unique_ptr<AreaAhead> HtmlSite::prepare(PreparedArea& prepared) {
+    try {
+        auto area = std::make_unique<Area>();
+        ListedFile file;
+        for (int i = 0; i < prepared.read.files.count; ++i) {
+            if (listedFileAt(prepared, i, file)) packFile(*area, file);
+        }
+        return area;
+    } catch (const std::bad_alloc&) {
+        return nullptr;  // the writer packs the area itself, failing there as it would have
+    }
 }
 
 void HtmlSite::beginArea(const AreaHeading& area) {
     closeIndexHeader();
-    area_ = std::make_unique<Area>();
+    area_.reset();
+    if (area.ahead != nullptr && *area.ahead != nullptr) {
+        if (dynamic_cast<Area*>(area.ahead->get()) != nullptr) {
+            area_.reset(static_cast<Area*>(area.ahead->release()));
+        }
+    }
+    packedAhead_ = area_ != nullptr;
+    if (!area_) area_ = std::make_unique<Area>();
     area_->sequence = submitted_;
     area_->number = area.number;
     area_->name.assign(area.name);
@@ -354,28 +412,35 @@ void HtmlSite::beginArea(const AreaHeading& area) {
 }
 
 void HtmlSite::file(const ListedFile& file) {
-    Area& area = *area_;
+    if (!packedAhead_) packFile(*area_, file);
+}
+
+namespace {
+
+void packFile(HtmlSite::Area& area, const ListedFile& file) {
     area.files.push_back({file.size, file.dateTime, static_cast<std::uint32_t>(file.name.size()),
                           static_cast<std::uint32_t>(file.description.size())});
     area.text.append(file.name);
     for (const DescriptionText& line : file.description) {
         const std::string_view text = line.utf8.empty() ? line.text : line.utf8;
         area.text.append(text);
-        area.lineLengths.push_back(static_cast<std::uint32_t>(text.size()));
-        area.lineInUtf8.push_back(!line.utf8.empty());
+        area.lineLengths.push_back(static_cast<std::uint32_t>(text.size()) |
+                                   (line.utf8.empty() ? 0 : HtmlSite::Area::UTF8_LINE));
     }
 }
 
-void HtmlSite::writeAreaPages(Area& area) const {
+}  // namespace
+
+void HtmlSite::writeAreaPages(Area& area) {
     const std::string stem = areaStem(area.number);
     std::string piece;
     std::string pageName;
-    dos::TextFile page;
+    auto page = std::make_unique<dos::TextFile>();
     int part = 0;
     std::uint64_t pageBytes = 0;  // written to the page so far
     bool tableOpen = false;
     const auto flush = [&] {
-        dos::writeText(page, piece);
+        dos::writeText(*page, piece);
         pageBytes += piece.size();
         piece.clear();
     };
@@ -383,7 +448,7 @@ void HtmlSite::writeAreaPages(Area& area) const {
         ++part;
         pageName.clear();
         appendPageName(pageName, stem, part);
-        create(page, pageName);
+        create(*page, pageName);
         pageBytes = 0;
         tableOpen = false;
         area.partFirstRows.push_back(firstRow);
@@ -404,6 +469,7 @@ void HtmlSite::writeAreaPages(Area& area) const {
 
     openPart(1);
     std::string link;
+    std::string searchText;
     std::size_t textAt = 0;
     std::size_t lineAt = 0;
     for (std::size_t i = 0; i < area.files.size(); ++i) {
@@ -418,17 +484,19 @@ void HtmlSite::writeAreaPages(Area& area) const {
             piece += ".</p>\n";
             piece += PAGE_CLOSING;
             flush();
-            dos::closeFile(page);
+            finishFile(page);
             openPart(row);
         }
         const std::string_view name(area.text.data() + textAt, packed.nameLength);
         textAt += packed.nameLength;
         area.lineViews.clear();
         for (std::uint32_t l = 0; l < packed.lineCount; ++l, ++lineAt) {
-            const std::string_view text(area.text.data() + textAt, area.lineLengths[lineAt]);
-            area.lineViews.push_back(
-                {.text = text, .continuation = l != 0, .utf8 = area.lineInUtf8[lineAt] ? text : ""});
-            textAt += area.lineLengths[lineAt];
+            const std::uint32_t length = area.lineLengths[lineAt] & ~Area::UTF8_LINE;
+            const std::string_view text(area.text.data() + textAt, length);
+            area.lineViews.push_back({.text = text,
+                                      .continuation = l != 0,
+                                      .utf8 = (area.lineLengths[lineAt] & Area::UTF8_LINE) != 0 ? text : ""});
+            textAt += length;
         }
         const ListedFile file{.name = name,
                               .size = packed.size,
@@ -441,7 +509,7 @@ void HtmlSite::writeAreaPages(Area& area) const {
         if (piece.size() >= FLUSH_BYTES) flush();
 
         if (!area.search.empty()) area.search += ',';
-        appendSearchRecord(area.search, file, limits_.searchTextCharacters);
+        appendSearchRecord(area.search, file, limits_.searchTextCharacters, searchText);
         area.searchEnds.push_back(area.search.size());
         if (isNewFile(file.dateTime, today_, newDays_)) {
             link = pageName;
@@ -460,7 +528,7 @@ void HtmlSite::writeAreaPages(Area& area) const {
     }
     piece += PAGE_CLOSING;
     flush();
-    dos::closeFile(page);
+    finishFile(page);
 }
 
 void HtmlSite::appendInOrder(Area& area) {
@@ -477,23 +545,23 @@ void HtmlSite::appendToSearch(Area& area) {
     std::size_t part = 0;
     std::size_t recordStart = 0;
     const auto flush = [&] {
-        dos::writeText(s.shard, piece);
+        dos::writeText(*s.shard, piece);
         piece.clear();
     };
     for (std::size_t i = 0; i < area.searchEnds.size(); ++i) {
         const auto row = static_cast<std::int64_t>(i + 1);
-        if (s.shard.mode == dos::TextFile::Mode::writing && s.shardBytes >= limits_.shardBytes) {
+        if (s.shard->mode == dos::TextFile::Mode::writing && s.shardBytes >= limits_.shardBytes) {
             piece += "]]\n]);\n";
             flush();
-            dos::closeFile(s.shard);
+            finishFile(s.shard);
             groupOpen = false;
         }
         const std::size_t before = piece.size();
-        if (s.shard.mode != dos::TextFile::Mode::writing) {
+        if (s.shard->mode != dos::TextFile::Mode::writing) {
             std::string name = "search-";
             appendDecimal(name, s.shardCount);
             name += ".js";
-            create(s.shard, name);
+            create(*s.shard, name);
             s.shardBytes = 0;
             s.shardHasGroups = false;
             piece += "BBS.shard(";
@@ -542,7 +610,7 @@ void HtmlSite::openNewFilesPage() {
     ++s.newPart;
     std::string name;
     appendPageName(name, "new", s.newPart);
-    create(s.newFiles, name);
+    create(*s.newFiles, name);
     std::string piece;
     appendPageOpening(piece, start_.bbsName, "New files");
     piece += "<h1>New files</h1>\n<p class=\"listed\">Files dated within the last ";
@@ -557,7 +625,7 @@ void HtmlSite::openNewFilesPage() {
         piece += "\">the part before</a>";
     }
     piece += ".</p>\n";
-    dos::writeText(s.newFiles, piece);
+    dos::writeText(*s.newFiles, piece);
     s.newPageBytes = piece.size();
 }
 
@@ -576,8 +644,8 @@ void HtmlSite::closeNewFilesPage(bool continued) {
         appendSummary(piece, s.newCount, s.newBytes, " new", "");
     }
     piece += PAGE_CLOSING;
-    dos::writeText(s.newFiles, piece);
-    dos::closeFile(s.newFiles);
+    dos::writeText(*s.newFiles, piece);
+    finishFile(s.newFiles);
 }
 
 void HtmlSite::appendToNewFiles(Area& area) {
@@ -596,17 +664,17 @@ void HtmlSite::appendToNewFiles(Area& area) {
             dos::appendHtmlEscaped(piece, area.title);
             piece += "</a></h2>\n";
             piece += FILES_TABLE_OPENING;
-            dos::writeText(s.newFiles, piece);
+            dos::writeText(*s.newFiles, piece);
             s.newPageBytes += piece.size();
             s.newTableOpen = true;
         }
         const std::string_view row = std::string_view(area.fresh).substr(rowStart, rowEnd - rowStart);
-        dos::writeText(s.newFiles, row);
+        dos::writeText(*s.newFiles, row);
         s.newPageBytes += row.size();
         rowStart = rowEnd;
     }
     if (s.newTableOpen) {
-        dos::writeText(s.newFiles, TABLE_CLOSING);
+        dos::writeText(*s.newFiles, TABLE_CLOSING);
         s.newPageBytes += TABLE_CLOSING.size();
         s.newTableOpen = false;
     }
@@ -629,7 +697,7 @@ void HtmlSite::endArea(const AreaHeading& area, const AreaTotals& totals) {
     piece_ += "<td>";
     if (totals.listedFiles != 0) appendFileDate(piece_, totals.newestDateTime);
     piece_ += "</tr>\n";
-    dos::writeText(index_, piece_);
+    dos::writeText(*index_, piece_);
 
     area_->totals = totals;
     std::unique_ptr<Area> handed = std::move(area_);
@@ -695,14 +763,66 @@ void HtmlSite::work() {
     }
 }
 
+void HtmlSite::finishFile(std::unique_ptr<dos::TextFile>& file) {
+    auto next = std::make_unique<dos::TextFile>();
+    {
+        const std::lock_guard lock(mutex_);
+        if (syncerTakes_ && toSync_.size() < MAX_FILES_TO_SYNC) {
+            toSync_.push_back(std::exchange(file, std::move(next)));
+            syncChanged_.notify_one();
+            return;
+        }
+    }
+    dos::closeFile(*file);
+}
+
+void HtmlSite::syncWork() {
+    dos::prepareWorkerThread();
+    const dos::RuntimeErrorCapture capture;
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        syncChanged_.wait(lock, [&] { return ending_ || failure_ || syncsEnding_ || !toSync_.empty(); });
+        // Stopped early, the files left are dropped with the directory.
+        if (ending_ || failure_ || toSync_.empty()) break;
+        const std::unique_ptr<dos::TextFile> file = std::move(toSync_.front());
+        toSync_.pop_front();
+        lock.unlock();
+        try {
+            dos::closeFile(*file);
+            lock.lock();
+        } catch (const dos::CapturedError& error) {
+            lock.lock();
+            if (!failure_) failure_ = error;
+        } catch (const std::bad_alloc&) {
+            lock.lock();
+            if (!failure_) failure_ = dos::CapturedError{dos::ERROR_HEAP_OVERFLOW, "the site's pages", {}};
+        }
+    }
+    if (--syncersRunning_ == 0) syncerTakes_ = false;
+    changed_.notify_all();
+}
+
+void HtmlSite::finishSyncs() {
+    {
+        const std::lock_guard lock(mutex_);
+        syncsEnding_ = true;
+        syncChanged_.notify_all();
+    }
+    for (std::thread& syncer : syncers_) syncer.join();
+    syncers_.clear();
+}
+
 void HtmlSite::stopWorkers() {
     {
         const std::lock_guard lock(mutex_);
         ending_ = true;
         changed_.notify_all();
+        syncChanged_.notify_all();
     }
     for (std::thread& worker : workers_) worker.join();
     workers_.clear();
+    for (std::thread& syncer : syncers_) syncer.join();
+    syncers_.clear();
 }
 
 void HtmlSite::raiseWorkerError() {
@@ -718,21 +838,20 @@ void HtmlSite::endRun(const RunTotals& totals) {
         const bool failed = failure_.has_value();
         lock.unlock();
         if (failed) raiseWorkerError();
-        stopWorkers();
     }
 
     Sequence& s = sequence_;
-    if (s.shard.mode == dos::TextFile::Mode::writing) {
-        dos::writeText(s.shard, "\n]);\n");
-        dos::closeFile(s.shard);
+    if (s.shard->mode == dos::TextFile::Mode::writing) {
+        dos::writeText(*s.shard, "\n]);\n");
+        finishFile(s.shard);
     }
-    dos::TextFile count;
-    create(count, "search.js");
+    auto count = std::make_unique<dos::TextFile>();
+    create(*count, "search.js");
     piece_.assign("BBS.shards(");
     appendDecimal(piece_, s.shardCount);
     piece_ += ");\n";
-    dos::writeText(count, piece_);
-    dos::closeFile(count);
+    dos::writeText(*count, piece_);
+    finishFile(count);
 
     closeNewFilesPage(false);
 
@@ -747,8 +866,17 @@ void HtmlSite::endRun(const RunTotals& totals) {
     appendGroupedDecimal(piece_, totals.listedBytes);
     piece_ += " bytes).</p>\n";
     piece_ += PAGE_CLOSING;
-    dos::writeText(index_, piece_);
-    dos::closeFile(index_);
+    dos::writeText(*index_, piece_);
+    finishFile(index_);
+    if (!workers_.empty()) {
+        // Every file synced before the commit swaps the directory in.
+        finishSyncs();
+        std::unique_lock lock(mutex_);
+        const bool failed = failure_.has_value();
+        lock.unlock();
+        if (failed) raiseWorkerError();
+        stopWorkers();
+    }
 }
 
 }  // namespace listcore

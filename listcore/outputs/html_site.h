@@ -18,7 +18,8 @@
 // With workers, each finished area is handed to one of that many threads of
 // the site's own, which write its pages; its search records and new files
 // are appended to the shards and the new files page in the areas' order.
-// The site's files are the same for any number of workers.
+// As many further threads sync and close the files they have written. The
+// site's files are the same for any number of workers.
 
 #include <condition_variable>
 #include <cstdint>
@@ -32,6 +33,7 @@
 #include <thread>
 #include <vector>
 
+#include "listcore/format/prepared_area.h"
 #include "listcore/outputs/output.h"
 #include "runtime/dos/text_file.h"
 #include "runtime/process/worker_errors.h"
@@ -49,7 +51,7 @@ struct SiteLimits {
     std::size_t searchTextCharacters = 300;
 };
 
-class HtmlSite final : public Output {
+class HtmlSite final : public Output, public AheadWork {
 public:
     // Writes the site into directory, a DOS or host path of an existing
     // directory; files of the same names in it are overwritten. The shared
@@ -66,6 +68,10 @@ public:
     void endArea(const AreaHeading& area, const AreaTotals& totals) override;
     // Waits for the workers, then ends every page and the search data.
     void endRun(const RunTotals& totals) override;
+    // Packs the area's files as file() would, on the worker preparing it, so
+    // that the writer, which then skips file(), reads none of its text.
+    AheadWork* aheadWork() override { return this; }
+    std::unique_ptr<AreaAhead> prepare(PreparedArea& area) override;
 
     // Lets the workers finish the area in hand and ends them. Called at the
     // run's end, and for every site still writing when the program exits
@@ -77,11 +83,11 @@ public:
 private:
     // What only the thread appending areas in order touches.
     struct Sequence {
-        dos::TextFile shard;
+        std::unique_ptr<dos::TextFile> shard = std::make_unique<dos::TextFile>();
         int shardCount = 0;  // begun
         std::uint64_t shardBytes = 0;
         bool shardHasGroups = false;
-        dos::TextFile newFiles;
+        std::unique_ptr<dos::TextFile> newFiles = std::make_unique<dos::TextFile>();
         int newPart = 0;  // 1.. for new.html, new-2.html, ...
         std::uint64_t newPageBytes = 0;
         bool newTableOpen = false;
@@ -91,13 +97,20 @@ private:
 
     void create(dos::TextFile& file, std::string_view name) const;
     void closeIndexHeader();
-    void writeAreaPages(Area& area) const;
+    void writeAreaPages(Area& area);
     void appendInOrder(Area& area);
     void appendToSearch(Area& area);
     void appendToNewFiles(Area& area);
     void openNewFilesPage();
     void closeNewFilesPage(bool continued);
     void work();
+    // Closes a written file: hands it to the syncing threads, or, without
+    // them or with too many waiting, syncs and closes it here.
+    // Each file is held by pointer, so that it can be handed over whole.
+    void finishFile(std::unique_ptr<dos::TextFile>& file);
+    void syncWork();
+    // Lets the syncing threads close every file handed to them, and ends them.
+    void finishSyncs();
     void raiseWorkerError();
 
     RunStart start_;
@@ -106,12 +119,13 @@ private:
     std::int64_t today_;  // days since 1970 of the run's start
     SiteLimits limits_;
 
-    dos::TextFile index_;
+    std::unique_ptr<dos::TextFile> index_ = std::make_unique<dos::TextFile>();
     bool indexHeaderSeen_ = false;
     bool indexHeaderClosed_ = false;
     std::string piece_;  // the main thread's text being made
 
-    std::unique_ptr<Area> area_;  // being filled by file()
+    std::unique_ptr<Area> area_;  // being filled by file(), or packed ahead
+    bool packedAhead_ = false;
     std::int64_t submitted_ = 0;  // areas handed over
 
     Sequence sequence_;
@@ -126,6 +140,14 @@ private:
     bool ending_ = false;
     std::optional<dos::CapturedError> failure_;
     std::vector<std::thread> workers_;
+    // Files written and waiting to be synced and closed, by threads of
+    // their own, so that the page writers never wait on the disk's flushes.
+    std::deque<std::unique_ptr<dos::TextFile>> toSync_;
+    std::condition_variable syncChanged_;
+    bool syncsEnding_ = false;  // no more files will come
+    bool syncerTakes_ = false;  // a syncing thread runs and takes files
+    std::size_t syncersRunning_ = 0;
+    std::vector<std::thread> syncers_;
 };
 
 // Sizes as people read them: "512 B", "1.5 KiB", "12.3 MiB", "734 GiB";

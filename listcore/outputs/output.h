@@ -8,6 +8,7 @@
 // replaces them together with every other output's after endRun.
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 #include "listcore/format/list_program.h"
@@ -16,6 +17,9 @@
 #include "runtime/dos/dos_time.h"
 
 namespace listcore {
+
+class AheadWork;
+struct AreaAhead;
 
 // What every output knows from the start of the run. The views stay valid
 // until the run ends.
@@ -32,6 +36,10 @@ struct AreaHeading {
     int number = 0;
     int position = 0;       // 1.. in the order listed
     std::string_view name;  // code page 437, valid until endArea returns
+    // What the run's ahead work (Output::aheadWork) made of the area, for
+    // the output that made it to take in beginArea; null or empty when
+    // nothing was made.
+    std::unique_ptr<AreaAhead>* ahead = nullptr;
 };
 
 class Output {
@@ -45,6 +53,9 @@ public:
     // totals are those of the whole area, as found by its scan.
     virtual void endArea(const AreaHeading& area, const AreaTotals& totals) = 0;
     virtual void endRun(const RunTotals& totals) = 0;
+    // The share of its work this output does on each area as it is
+    // prepared, on a worker; null for none.
+    virtual AheadWork* aheadWork() { return nullptr; }
 };
 
 }  // namespace listcore

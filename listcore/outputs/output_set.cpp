@@ -135,6 +135,13 @@ void OutputSet::endRun(const RunTotals& totals) {
     for (const std::unique_ptr<Output>& output : outputs_) output->endRun(totals);
 }
 
+AheadWork* OutputSet::aheadWork() {
+    for (const std::unique_ptr<Output>& output : outputs_) {
+        if (AheadWork* work = output->aheadWork()) return work;
+    }
+    return nullptr;
+}
+
 void OutputSet::closeAndReplace() {
     std::vector<dos::TextFile*> files;
     for (BackEnd& backEnd : backEnds_) {

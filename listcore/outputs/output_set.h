@@ -61,6 +61,8 @@ public:
     void file(const ListedFile& file) override;
     void endArea(const AreaHeading& area, const AreaTotals& totals) override;
     void endRun(const RunTotals& totals) override;
+    // The first back end's that has some.
+    AheadWork* aheadWork() override;
 
     // Closes every file, refuses (error 5) an output on a file read since
     // open, then has them all replace their targets in one commit: a failure

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "listcore/read/archives/prepared_reading.h"
 #include "listcore/read/area_archives.h"
 #include "listcore/read/descript_ion.h"
 
@@ -92,9 +93,7 @@ std::size_t indexMemoryBytes(const DescriptionIndex& index) {
 
 std::size_t areaMemoryBytes(const AreaRead& read) {
     std::size_t bytes = indexMemoryBytes(read.descriptions) + indexMemoryBytes(read.descriptIon);
-    for (int i = 0; i < read.files.count; ++i) {
-        bytes += hostBlockBytes(fileEntryBlockSize(read.files.entries[static_cast<std::size_t>(i)]->nameLength));
-    }
+    bytes += fileTableEntryBytes(read.files);
     // With archive descriptions: the scan's host files, the notes and the
     // descriptions found, each entry of a map a node of its own.
     for (const auto& [name, file] : read.files.hostFiles) {
@@ -105,8 +104,7 @@ std::size_t areaMemoryBytes(const AreaRead& read) {
     for (const ArchiveNote& note : read.archiveNotes) bytes += hostBlockBytes(note.reason.capacity());
     for (const auto& [name, other] : read.archiveDescriptions) {
         bytes += hostBlockBytes(sizeof(std::pair<const std::string, OtherDescription>) + 2 * sizeof(void*)) +
-                 roomOf(other.lines);
-        for (const std::string& line : other.lines) bytes += hostBlockBytes(line.capacity());
+                 hostBlockBytes(name.capacity()) + hostBlockBytes(other.lines.capacity());
     }
     return bytes;
 }
@@ -146,7 +144,9 @@ void appendAreaDescription(AreaRead& read, std::string_view name, std::vector<De
     if (lines.size() == before && read.hasDescriptIon) appendDescription(read.descriptIon, name, lines);
     if (lines.size() != before) return;
     if (const OtherDescription* other = archiveDescriptionOf(read, name)) {
-        for (std::size_t i = 0; i < other->lines.size(); ++i) lines.push_back({other->lines[i], i > 0});
+        archives::forEachLine(other->lines, [&](std::string_view line, std::size_t number) {
+            lines.push_back({line, number > 0});
+        });
     }
 }
 

@@ -51,9 +51,10 @@ struct ArchiveNote {
 
 // A description from elsewhere than the description files (an archive's
 // FILE_ID.DIZ) for a file they do not describe: its first line is the
-// description, the others its continuation lines.
+// description, the others its continuation lines, kept one after the other
+// in one text, each ended by '\n'.
 struct OtherDescription {
-    std::vector<std::string> lines;
+    std::string lines;
     std::string_view source;  // where it came from: "FILE_ID.DIZ", "DESC.SDI"
 };
 

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "listcore/read/archives/archive_file.h"
-#include "listcore/read/archives/description_text.h"
+#include "listcore/read/archives/prepared_reading.h"
 
 namespace listcore {
 namespace {
@@ -30,10 +30,10 @@ std::string_view sourceName(std::string_view member) {
 struct Outcome {
     bool read = false;  // an archive, read or not
     ArchiveNote note;
-    std::vector<std::string> lines;
+    std::string lines;  // each ended by '\n'
 };
 
-Outcome outcomeOf(std::string_view name, archives::ArchiveReading&& reading) {
+Outcome outcomeOf(std::string_view name, archives::PreparedReading&& reading) {
     Outcome outcome;
     if (reading.outcome == archives::ArchiveOutcome::notAnArchive) return outcome;
     outcome.read = true;
@@ -43,12 +43,11 @@ Outcome outcomeOf(std::string_view name, archives::ArchiveReading&& reading) {
     note.reason = std::move(reading.reason);
     if (reading.outcome == archives::ArchiveOutcome::described) {
         note.source = sourceName(reading.memberName);
-        archives::DescriptionText text = archives::descriptionText(reading.text);
-        note.textLines = text.textLines;
-        note.widestColumns = text.widestColumns;
-        note.hadEscapeSequences = text.hadEscapeSequences;
-        note.withinConvention = note.source != "FILE_ID.DIZ" || text.withinConvention();
-        outcome.lines = std::move(text.lines);
+        note.textLines = reading.textLines;
+        note.widestColumns = reading.widestColumns;
+        note.hadEscapeSequences = reading.hadEscapeSequences;
+        note.withinConvention = note.source != "FILE_ID.DIZ" || reading.withinConvention();
+        outcome.lines = std::move(reading.lines);
     }
     return outcome;
 }
@@ -108,7 +107,7 @@ void describeFromArchives(const AreaSpec& area, const ArchiveDescriptions& archi
         toRead[i] = 1;
     }
     if (archives.cache != nullptr) {
-        archives.cache->findEach(keys, [&](std::size_t i, archives::ArchiveReading&& reading) {
+        archives.cache->findEach(keys, [&](std::size_t i, archives::PreparedReading&& reading) {
             if (toRead[i] == 0) return;
             outcomes[i] = outcomeOf(wanted[i], std::move(reading));
             toRead[i] = 0;
@@ -117,8 +116,9 @@ void describeFromArchives(const AreaSpec& area, const ArchiveDescriptions& archi
     inTasks([&](std::size_t i) {
         if (toRead[i] == 0) return;
         archives::ArchiveFileReading fromFile = archives::readArchiveFile(keys[i].hostPath);
-        if (archives.cache != nullptr && fromFile.opened) archives.cache->store(fromFile.key, fromFile.reading);
-        outcomes[i] = outcomeOf(wanted[i], std::move(fromFile.reading));
+        archives::PreparedReading prepared = archives::prepareReading(std::move(fromFile.reading));
+        if (archives.cache != nullptr && fromFile.opened) archives.cache->store(fromFile.key, prepared);
+        outcomes[i] = outcomeOf(wanted[i], std::move(prepared));
     });
 
     for (Outcome& outcome : outcomes) {

@@ -14,13 +14,27 @@ namespace {
 // The largest name an entry can hold; host names never exceed it.
 constexpr std::size_t MAX_NAME_LENGTH = 255;
 
-FileEntry* newFileEntry(const dos::DirEntryInfo& found) {
-    const std::size_t nameLength = std::min(found.name.size(), MAX_NAME_LENGTH);
-    void* block = dos::allocateBlock(fileEntryBlockSize(nameLength));
-    auto* entry = new (block) FileEntry{found.size, found.modifiedSeconds, found.dateTime, found.attribute,
-                                        static_cast<std::uint8_t>(nameLength)};
-    if (nameLength != 0) std::memcpy(entry + 1, found.name.data(), nameLength);
-    return entry;
+static_assert(fileEntryBlockSize(MAX_NAME_LENGTH) <= FILE_ENTRY_CHUNK_BYTES);
+
+// Where a block of size bytes starts in the last chunk, with a new chunk
+// when that one is full; each block starts aligned for a FileEntry.
+std::byte* carveBlock(FileTable& table, std::size_t size) {
+    constexpr std::size_t ALIGN = alignof(FileEntry);
+    std::size_t start = (table.lastChunkUsed + ALIGN - 1) / ALIGN * ALIGN;
+    if (table.entryChunks.empty() || start + size > FILE_ENTRY_CHUNK_BYTES) {
+        table.entryChunks.push_back(std::make_unique_for_overwrite<std::byte[]>(FILE_ENTRY_CHUNK_BYTES));
+        start = 0;
+    }
+    table.lastChunkUsed = start + size;
+    return table.entryChunks.back().get() + start;
+}
+
+void addFoundEntry(FileTable& table, const dos::DirEntryInfo& found) {
+    FileEntry& entry = addFileEntry(table, found.name);
+    entry.size = found.size;
+    entry.modifiedSeconds = found.modifiedSeconds;
+    entry.dateTime = found.dateTime;
+    entry.attribute = found.attribute;
 }
 
 bool nameBefore(const FileEntry* a, const FileEntry* b) { return dos::compareBytes(entryName(*a), entryName(*b)) < 0; }
@@ -55,6 +69,23 @@ void keepHostFile(FileTable& table, const dos::DirEntryInfo& found) {
 
 }  // namespace
 
+FileEntry& addFileEntry(FileTable& table, std::string_view name) {
+    const std::size_t nameLength = std::min(name.size(), MAX_NAME_LENGTH);
+    const std::size_t size = fileEntryBlockSize(nameLength);
+    // Counted first, as a block of its own would be, so that a run fails at
+    // the same file whatever the chunks hold.
+    dos::countCarvedBlock(size);
+    auto* entry = new (carveBlock(table, size)) FileEntry{0, 0, 0, 0, static_cast<std::uint8_t>(nameLength)};
+    if (nameLength != 0) std::memcpy(entry + 1, name.data(), nameLength);
+    table.entries[static_cast<std::size_t>(table.count++)] = entry;
+    return *entry;
+}
+
+std::size_t fileTableEntryBytes(const FileTable& table) {
+    return table.entryChunks.capacity() * sizeof(table.entryChunks[0]) +
+           table.entryChunks.size() * FILE_ENTRY_CHUNK_BYTES;
+}
+
 void scanDirectory(FileTable& table, std::string_view searchPattern) {
     table.count = 0;
     table.hostFiles.clear();
@@ -62,9 +93,8 @@ void scanDirectory(FileTable& table, std::string_view searchPattern) {
     dos::DirEntryInfo found;
     bool more = dos::findFirst(search, searchPattern, dos::ATTR_ARCHIVE, found);
     while (more && table.count < MAX_FILES) {
-        table.entries[static_cast<std::size_t>(table.count)] = newFileEntry(found);
+        addFoundEntry(table, found);
         keepHostFile(table, found);
-        ++table.count;
         if (table.count < MAX_FILES) more = dos::findNext(search, found);
     }
 }
@@ -73,9 +103,8 @@ void scanDirectory(FileTable& table, std::string_view searchPattern, const dos::
     table.count = 0;
     table.hostFiles.clear();
     dos::findAll(searchPattern, dos::ATTR_ARCHIVE, MAX_FILES, parallelFor, [&](const dos::DirEntryInfo& found) {
-        table.entries[static_cast<std::size_t>(table.count)] = newFileEntry(found);
+        addFoundEntry(table, found);
         keepHostFile(table, found);
-        ++table.count;
     });
 }
 
@@ -86,11 +115,13 @@ void sortFileTable(FileTable& table) {
 void releaseFileTable(FileTable& table) {
     table.hostFiles.clear();
     for (int i = 0; i < table.count; ++i) {
-        FileEntry* entry = table.entries[static_cast<std::size_t>(i)];
-        dos::releaseBlock(entry, fileEntryBlockSize(entry->nameLength));
-        table.entries[static_cast<std::size_t>(i)] = nullptr;
+        FileEntry*& entry = table.entries[static_cast<std::size_t>(i)];
+        dos::uncountCarvedBlocks(1, fileEntryBlockSize(entry->nameLength));
+        entry = nullptr;
     }
     table.count = 0;
+    table.entryChunks.clear();
+    table.lastChunkUsed = 0;
 }
 
 }  // namespace listcore

@@ -5,8 +5,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "runtime/dos/dir_search.h"
 
@@ -14,8 +16,9 @@ namespace listcore {
 
 inline constexpr int MAX_FILES = 4096;
 
-// One file found by the scan. Each entry is one heap block: this fixed part,
-// then the name's own characters (nameLength of them), nothing more.
+// One file found by the scan. Each entry is counted as one heap block: this
+// fixed part, then the name's own characters (nameLength of them), nothing
+// more. The blocks are carved one after another from the table's chunks.
 struct FileEntry {
     std::uint64_t size;            // bytes
     std::int64_t modifiedSeconds;  // the last write, seconds since 1970 UTC, outside the DOS range too
@@ -46,7 +49,24 @@ struct FileTable {
     // that show as one keep the first in byte order.
     bool keepHostFiles = false;
     dos::StringKeyMap<HostFile> hostFiles;
+    // Where the entries' blocks are carved from: one host allocation per
+    // chunk rather than one per file, so that the scans of several threads
+    // do not meet on the host allocator's locks for every file, and a
+    // table's entries lie together for the sort.
+    std::vector<std::unique_ptr<std::byte[]>> entryChunks;
+    std::size_t lastChunkUsed = 0;  // bytes of the last chunk carved so far
 };
+
+// The bytes of each chunk the entries are carved from.
+inline constexpr std::size_t FILE_ENTRY_CHUNK_BYTES = 16 * 1024;
+
+// Adds an entry for a file of this name, counted as a heap block of
+// fileEntryBlockSize(name's length) bytes; ends the run as a heap block
+// that does not fit would. The table must have room for it.
+FileEntry& addFileEntry(FileTable& table, std::string_view name);
+
+// The host memory the table's entries take.
+std::size_t fileTableEntryBytes(const FileTable& table);
 
 // Fills the table anew with the ordinary files matching searchPattern, in the
 // order the search yields them, up to MAX_FILES; the rest are left out. A

@@ -26,8 +26,10 @@ ArchiveRun::ArchiveRun(const ListOptions& options) {
         }
     }
     if (!hostPath.empty() || options.dizCacheFile.empty()) {
+        // Opened beside the run's start; a cache that turns out unusable
+        // finds nothing and keeps nothing, as if there were none.
         cache_ = std::make_unique<archives::DescriptionCache>(hostPath, warn);
-        if (cache_->usable()) descriptions_.cache = cache_.get();
+        descriptions_.cache = cache_.get();
     }
     showWarnings();
 }
@@ -42,7 +44,9 @@ void ArchiveRun::showWarnings() {
 }
 
 void ArchiveRun::finish() {
-    if (cache_) cache_->flush();
+    // After the last area: nothing asks the cache again, and its memory and
+    // file are given back before the outputs are finished.
+    if (cache_) cache_->close();
     showWarnings();
 }
 

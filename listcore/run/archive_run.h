@@ -24,7 +24,8 @@ public:
     const ArchiveDescriptions& descriptions() const { return descriptions_; }
     // Shows the warnings given so far on standard error. Main thread only.
     void showWarnings();
-    // Writes what the cache still holds back and shows the last warnings.
+    // Writes what the cache still holds back, closes it and shows the last
+    // warnings. After the last area only.
     void finish();
 
 private:

@@ -92,6 +92,7 @@ struct Pipeline {
     int firstFailure = INT_MAX;   // no area after it needs preparing
     bool ending = false;
     std::vector<SharedTasks*> openTasks;  // tasks with some not yet started
+    std::atomic<int> idleWorkers{0};      // workers waiting for work; changed under the mutex
 };
 
 // Runs tasks of another thread's parallelFor; called and returns with the
@@ -128,12 +129,18 @@ constexpr std::size_t UNMEASURED_AREA_BYTES = 8u << 20;
 // round trip) is worth handing out; below it, on local disks and a warm
 // cache, waking other threads costs more than the tasks themselves.
 constexpr std::chrono::microseconds TASK_WORTH_SHARING{1000};
+// Quicker tasks are handed out too while some worker has nothing else to do
+// (the first area, whose size the memory bound waits for, and the last ones)
+// when this many are left: enough to pay for waking it.
+constexpr std::size_t TASKS_WORTH_WAKING_IDLE = 16;
 
 void parallelFor(Pipeline& pipeline, std::size_t count, const std::function<void(std::size_t)>& task) {
     if (count == 0) return;
     const auto start = std::chrono::steady_clock::now();
     task(0);
-    if (std::chrono::steady_clock::now() - start < TASK_WORTH_SHARING) {
+    const bool slow = std::chrono::steady_clock::now() - start >= TASK_WORTH_SHARING;
+    const bool idleHelp = count > TASKS_WORTH_WAKING_IDLE && pipeline.idleWorkers.load() > 0;
+    if (!slow && !idleHelp) {
         for (std::size_t i = 1; i < count; ++i) task(i);
         return;
     }
@@ -245,7 +252,9 @@ void work(Pipeline& pipeline) {
             pipeline.workChanged.notify_one();
             pipeline.areaReady.notify_all();
         } else {
+            ++pipeline.idleWorkers;
             pipeline.workChanged.wait(lock);
+            --pipeline.idleWorkers;
         }
     }
 }

@@ -165,7 +165,8 @@ void runListProgram(const ListProgramParts& parts, int argc, char** argv) {
                                    .reading = options.descriptions,
                                    .format = true,
                                    .keepDescriptions = outputs.showsDescriptions(),
-                                   .archives = archives ? &archives->descriptions() : nullptr};
+                                   .archives = archives ? &archives->descriptions() : nullptr,
+                                   .ahead = outputs.aheadWork()};
     RunTotals totals;
     runAreas({
                  .areaCount = areaCount,
@@ -176,7 +177,8 @@ void runListProgram(const ListProgramParts& parts, int argc, char** argv) {
                      [&](int position, PreparedArea& area) {
                          const AreaHeading heading{.number = area.spec.number,
                                                    .position = position,
-                                                   .name = area.spec.name};
+                                                   .name = area.spec.name,
+                                                   .ahead = &area.ahead};
                          totals = addArea(totals, writeArea(outputs, heading, area, totals));
                          if (archives) archives->showWarnings();
                      },

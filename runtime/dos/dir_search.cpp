@@ -129,24 +129,34 @@ std::uint8_t attributeOf(const struct stat& info) {
 
 namespace {
 
+// What a search for pattern looks for, in state, and the host directory it
+// looks in; false when the search can find nothing.
+bool planSearch(std::string_view pattern, std::uint8_t attributeMask, DirSearchState& state, std::string& directory) {
+    // A search for the volume label alone finds nothing: host drives have none.
+    if (attributeMask == ATTR_VOLUME) return false;
+    const SplitDosPath split = splitLastComponent(pattern);
+    if (split.name.empty()) return false;
+    HostPath resolved = resolveDosPath(split.directory);
+    if (resolved.dosError != 0) return false;
+    directory = resolved.path.empty() ? "." : std::move(resolved.path);
+    state.pattern.assign(split.name);
+    state.matchesEverything = split.name == "*.*";
+    return true;
+}
+
 // Opens the directory of pattern for a search; false when the search can
 // find nothing there.
 bool openSearch(DirSearch& search, std::string_view pattern, std::uint8_t attributeMask) {
     search.state.reset();
-    // A search for the volume label alone finds nothing: host drives have none.
-    if (attributeMask == ATTR_VOLUME) return false;
-
-    const SplitDosPath split = splitLastComponent(pattern);
-    if (split.name.empty()) return false;
-    const HostPath directory = resolveDosPath(split.directory);
-    if (directory.dosError != 0) return false;
-
-    DIR* handle = hostCalls().opendir(directory.path.empty() ? "." : directory.path.c_str());
+    DirSearchState plan;
+    std::string directory;
+    if (!planSearch(pattern, attributeMask, plan, directory)) return false;
+    DIR* handle = hostCalls().opendir(directory.c_str());
     if (handle == nullptr) return false;
     search.state = std::unique_ptr<DirSearchState, void (*)(DirSearchState*)>(new DirSearchState, destroyState);
     search.state->directory = handle;
-    search.state->pattern.assign(split.name);
-    search.state->matchesEverything = split.name == "*.*";
+    search.state->pattern = std::move(plan.pattern);
+    search.state->matchesEverything = plan.matchesEverything;
     return true;
 }
 
@@ -169,13 +179,6 @@ void fillFromStat(const struct stat& info, DirEntryInfo& found) {
     found.attribute = attributeOf(info);
     found.dateTime = packHostTime(static_cast<std::int64_t>(info.st_mtim.tv_sec));
     found.modifiedSeconds = static_cast<std::int64_t>(info.st_mtim.tv_sec);
-    found.size = static_cast<std::uint64_t>(info.st_size);
-    found.modifiedNs = modifiedNsOf(info);
-}
-
-// fillFromStat without the date, which is packed with the batch's others.
-void fillFromStatButDate(const struct stat& info, DirEntryInfo& found) {
-    found.attribute = attributeOf(info);
     found.size = static_cast<std::uint64_t>(info.st_size);
     found.modifiedNs = modifiedNsOf(info);
 }
@@ -220,6 +223,71 @@ bool hostDirectoryOf(std::string_view pattern, std::string& directory) {
     return true;
 }
 
+namespace {
+
+// One name of a findAll batch: where its host name lies in the batch's
+// names, and what its stat found.
+struct Candidate {
+    // In FindAllBatch::names: the host name, ended by a NUL for the stat,
+    // then the name shown, as long (8.3 names differ in case alone).
+    std::uint32_t nameStart = 0;
+    std::uint32_t nameLength = 0;
+    bool listed = false;  // a regular file, as findNext would yield it
+    std::uint8_t attribute = 0;
+    std::uint64_t size = 0;
+    std::int64_t modifiedSeconds = 0;
+    std::int64_t modifiedNs = 0;
+};
+
+// A batch's working space, kept by each thread from one search to the next,
+// so that a scan neither allocates nor touches fresh memory for every area.
+struct FindAllBatch {
+    std::vector<Candidate> candidates;
+    std::string names;
+    std::vector<std::int64_t> times;  // modification times, packed in one call
+};
+
+// Reads a directory's names with getdents64 straight into a buffer its
+// thread keeps: nothing allocated per directory, and twice the names a call
+// of the C library's own reader takes. The names come in the same order.
+class DirectoryReader {
+public:
+    explicit DirectoryReader(int handle) : handle_(handle) {}
+    DirectoryReader(const DirectoryReader&) = delete;
+    DirectoryReader& operator=(const DirectoryReader&) = delete;
+    ~DirectoryReader() { hostCalls().close(handle_); }
+
+    // The next name; null at the end, and at a failure to read, as readdir.
+    const char* next() {
+        while (offset_ >= filled_) {
+            if (ended_) return nullptr;
+            const long count = hostCalls().getdents(handle_, buffer(), BUFFER_BYTES);
+            if (count <= 0) {
+                ended_ = true;
+                return nullptr;
+            }
+            filled_ = static_cast<std::size_t>(count);
+            offset_ = 0;
+        }
+        const auto* entry = reinterpret_cast<const dirent64*>(reinterpret_cast<const char*>(buffer()) + offset_);
+        offset_ += entry->d_reclen;
+        return entry->d_name;
+    }
+
+private:
+    static constexpr std::size_t BUFFER_BYTES = 64 * 1024;
+    static std::uint64_t* buffer() {
+        thread_local const std::unique_ptr<std::uint64_t[]> bytes(new std::uint64_t[BUFFER_BYTES / 8]);
+        return bytes.get();
+    }
+
+    int handle_;
+    std::size_t filled_ = 0;
+    std::size_t offset_ = 0;
+    bool ended_ = false;
+};
+}  // namespace
+
 std::size_t findAll(std::string_view pattern, std::uint8_t attributeMask, std::size_t limit,
                     const ParallelFor& parallelFor, const std::function<void(const DirEntryInfo&)>& take) {
     // A batch holds as many names as entries are still wanted (some may be
@@ -228,58 +296,71 @@ std::size_t findAll(std::string_view pattern, std::uint8_t attributeMask, std::s
     constexpr std::size_t MIN_BATCH_NAMES = 64;
     constexpr std::size_t MAX_BATCH_NAMES = 1024;
     constexpr std::size_t STATS_PER_TASK = 8;
-    struct Candidate {
-        std::string hostName;
-        std::string shown;
-        DirEntryInfo found;   // attribute, date and size once stat'ed
-        bool listed = false;  // a regular file, as findNext would yield it
-    };
 
-    DirSearch search;
-    if (limit == 0 || !openSearch(search, pattern, attributeMask)) return 0;
-    DirSearchState& state = *search.state;
-    const int directoryHandle = dirfd(state.directory);
-    std::vector<Candidate> batch;
-    std::vector<std::int64_t> times;  // the batch's modification times, packed in one call
+    DirSearchState state;
+    std::string directory;
+    if (limit == 0 || !planSearch(pattern, attributeMask, state, directory)) return 0;
+    const int directoryHandle = hostCalls().open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    if (directoryHandle < 0) return 0;
+    DirectoryReader reader(directoryHandle);
+    thread_local FindAllBatch batch;
+    DirEntryInfo found;
+    std::string shown;
     std::size_t taken = 0;
     bool directoryLeft = true;
     while (directoryLeft && taken < limit) {
         const std::size_t batchNames = std::clamp(limit - taken, MIN_BATCH_NAMES, MAX_BATCH_NAMES);
-        if (batch.size() < batchNames) batch.resize(batchNames);
-        std::size_t count = 0;
-        while (count < batchNames) {
-            const dirent* entry = hostCalls().readdir(state.directory);
-            if (entry == nullptr) {
+        batch.candidates.clear();
+        batch.names.clear();
+        while (batch.candidates.size() < batchNames) {
+            const char* const name = reader.next();
+            if (name == nullptr) {
                 directoryLeft = false;
                 break;
             }
-            Candidate& candidate = batch[count];
-            if (!viewName(state, entry->d_name, candidate.shown)) continue;
-            candidate.hostName.assign(entry->d_name);
-            ++count;
+            if (!viewName(state, name, shown)) continue;
+            const std::string_view hostName(name);
+            batch.candidates.push_back({.nameStart = static_cast<std::uint32_t>(batch.names.size()),
+                                        .nameLength = static_cast<std::uint32_t>(hostName.size())});
+            batch.names.append(hostName);
+            batch.names.push_back('\0');
+            batch.names.append(shown);
         }
+        const std::size_t count = batch.candidates.size();
         const std::size_t tasks = (count + STATS_PER_TASK - 1) / STATS_PER_TASK;
-        times.assign(count, 0);
+        batch.times.assign(count, 0);
+        // The workers that help see this thread's batch through these.
+        Candidate* const candidates = batch.candidates.data();
+        const char* const names = batch.names.data();
+        std::int64_t* const times = batch.times.data();
         parallelFor(tasks, [&](std::size_t task) {
             const std::size_t end = std::min(count, (task + 1) * STATS_PER_TASK);
             for (std::size_t i = task * STATS_PER_TASK; i < end; ++i) {
-                Candidate& candidate = batch[i];
+                Candidate& candidate = candidates[i];
                 struct stat info {};
-                candidate.listed = hostCalls().fstatat(directoryHandle, candidate.hostName.c_str(), &info, 0) == 0 &&
+                candidate.listed = hostCalls().fstatat(directoryHandle, names + candidate.nameStart, &info, 0) == 0 &&
                                    S_ISREG(info.st_mode);
-                if (candidate.listed) fillFromStatButDate(info, candidate.found);
+                if (candidate.listed) {
+                    candidate.attribute = attributeOf(info);
+                    candidate.size = static_cast<std::uint64_t>(info.st_size);
+                    candidate.modifiedSeconds = static_cast<std::int64_t>(info.st_mtim.tv_sec);
+                    candidate.modifiedNs = modifiedNsOf(info);
+                }
                 times[i] = static_cast<std::int64_t>(info.st_mtim.tv_sec);
-                candidate.found.modifiedSeconds = times[i];
             }
         });
-        packHostTimes(times);
+        packHostTimes(batch.times);
         for (std::size_t i = 0; i < count && taken < limit; ++i) {
-            Candidate& candidate = batch[i];
+            const Candidate& candidate = batch.candidates[i];
             if (!candidate.listed) continue;
-            candidate.found.dateTime = static_cast<std::uint32_t>(times[i]);
-            candidate.found.name.swap(candidate.shown);
-            candidate.found.hostName.swap(candidate.hostName);
-            take(candidate.found);
+            found.hostName.assign(batch.names, candidate.nameStart, candidate.nameLength);
+            found.name.assign(batch.names, candidate.nameStart + candidate.nameLength + 1, candidate.nameLength);
+            found.attribute = candidate.attribute;
+            found.size = candidate.size;
+            found.modifiedNs = candidate.modifiedNs;
+            found.modifiedSeconds = candidate.modifiedSeconds;
+            found.dateTime = static_cast<std::uint32_t>(batch.times[i]);
+            take(found);
             ++taken;
         }
     }

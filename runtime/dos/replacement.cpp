@@ -341,8 +341,8 @@ int syncTree(const std::string& path) {
             const int result = syncTree(entry);
             if (failure == 0) failure = result;
         }
-    } else if (!S_ISREG(info.st_mode)) {
-        return 0;
+    } else if (!S_ISREG(info.st_mode) || detail::takeSyncedFile(info)) {
+        return 0;  // nothing to sync, or synced as it was closed
     }
     const int handle = hostCalls().open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | (directory ? O_DIRECTORY : 0),
                                         0);

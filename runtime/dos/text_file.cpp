@@ -340,7 +340,12 @@ void createForWriting(TextFile& file, std::string_view dosPath, WriteTarget targ
             }
         }
     }
-    if (handle < 0) handle = detail::openForWritingOrFail(file.name, file.hostPath, where);
+    if (handle < 0) {
+        handle = detail::openForWritingOrFail(file.name, file.hostPath, where);
+        // Written again: whatever sync it had before no longer covers it.
+        struct stat info {};
+        if (hostCalls().fstat(handle, &info) == 0 && S_ISREG(info.st_mode)) detail::forgetSyncedFile(info);
+    }
     file.handle = handle;
     file.mode = TextFile::Mode::writing;
     file.syncedAtClose = target == WriteTarget::syncedInPlace;
@@ -359,6 +364,10 @@ void closeFileKeepingTarget(TextFile& file, std::source_location where) {
     flushBuffer(file, where);
     const bool synced = file.unnamed || !file.tempPath.empty() || file.syncedAtClose;
     if (synced && hostCalls().fdatasync(file.handle) != 0) failWithErrno(file, errno, true, where);
+    if (file.syncedAtClose) {
+        struct stat info {};
+        if (hostCalls().fstat(file.handle, &info) == 0) detail::noteSyncedFile(info);
+    }
     file.mode = TextFile::Mode::closed;
     // A file without a name lives only as long as its handle: it is closed
     // when it is linked in.

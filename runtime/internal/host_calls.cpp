@@ -55,6 +55,7 @@ int hostPoll(pollfd* handles, unsigned long count, int timeoutMs) {
 DIR* hostOpendir(const char* path) { return ::opendir(path); }
 dirent* hostReaddir(DIR* directory) { return ::readdir(directory); }
 int hostClosedir(DIR* directory) { return ::closedir(directory); }
+long hostGetdents(int handle, void* buffer, std::size_t size) { return ::getdents64(handle, buffer, size); }
 int hostGetpid() { return static_cast<int>(::getpid()); }
 int hostKill(int processId, int signalNumber) { return ::kill(static_cast<pid_t>(processId), signalNumber); }
 int hostMkdir(const char* path, unsigned mode) { return ::mkdir(path, static_cast<mode_t>(mode)); }
@@ -112,6 +113,7 @@ constexpr HostCalls REAL_CALLS{
     .opendir = hostOpendir,
     .readdir = hostReaddir,
     .closedir = hostClosedir,
+    .getdents = hostGetdents,
     .getpid = hostGetpid,
     .kill = hostKill,
     .mkdir = hostMkdir,

@@ -51,6 +51,8 @@ struct HostCalls {
     DIR* (*opendir)(const char* path);
     dirent* (*readdir)(DIR* directory);
     int (*closedir)(DIR* directory);
+    // Linux getdents64: a directory's next entries, as struct dirent64 records.
+    long (*getdents)(int handle, void* buffer, std::size_t size);
     int (*getpid)();
     int (*kill)(int processId, int signalNumber);
     int (*mkdir)(const char* path, unsigned mode);

@@ -10,6 +10,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <utility>
 #include <vector>
 
 #include "runtime/internal/host_calls.h"
@@ -209,6 +212,47 @@ void checkReplaceable(const std::string& name, const std::string& finalPath, boo
     if (!S_ISDIR(directoryInfo.st_mode)) failWithErrno(name, directory, ENOTDIR, true, where);
     if (hostCalls().access(directory.c_str(), W_OK | X_OK) != 0) failWithErrno(name, directory, errno, true, where);
     if ((inodeFlagsOf(directory, O_DIRECTORY) & REFUSED_FLAGS) != 0) refuseFlags(name, "its directory", where);
+}
+
+namespace {
+
+struct SyncedState {
+    std::int64_t size;
+    std::int64_t modifiedSeconds, modifiedNanoseconds;
+    std::int64_t changedSeconds, changedNanoseconds;
+    bool operator==(const SyncedState&) const = default;
+};
+
+SyncedState syncedStateOf(const struct stat& info) {
+    return {info.st_size, info.st_mtim.tv_sec, info.st_mtim.tv_nsec, info.st_ctim.tv_sec, info.st_ctim.tv_nsec};
+}
+
+std::mutex syncedFilesMutex;
+std::map<std::pair<std::uint64_t, std::uint64_t>, SyncedState> syncedFiles;
+
+std::pair<std::uint64_t, std::uint64_t> fileKey(const struct stat& info) {
+    return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+
+}  // namespace
+
+void noteSyncedFile(const struct stat& info) {
+    const std::lock_guard lock(syncedFilesMutex);
+    syncedFiles.insert_or_assign(fileKey(info), syncedStateOf(info));
+}
+
+void forgetSyncedFile(const struct stat& info) {
+    const std::lock_guard lock(syncedFilesMutex);
+    syncedFiles.erase(fileKey(info));
+}
+
+bool takeSyncedFile(const struct stat& info) {
+    const std::lock_guard lock(syncedFilesMutex);
+    const auto found = syncedFiles.find(fileKey(info));
+    if (found == syncedFiles.end()) return false;
+    const bool unchanged = found->second == syncedStateOf(info);
+    syncedFiles.erase(found);
+    return unchanged;
 }
 
 }  // namespace dos::detail

@@ -4,6 +4,8 @@
 // leftover, their removal at exit and by later runs, and the checks made
 // before a target is replaced.
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <source_location>
 #include <string>
@@ -79,5 +81,17 @@ struct EntryId {
     bool operator==(const EntryId&) const = default;
 };
 EntryId entryIdOf(const std::string& path);
+
+// --- Files made durable as they were closed -------------------------------------
+// A file synced when closed (WriteTarget::syncedInPlace) is noted as it then
+// was, so that the commit swapping in the directory that holds it need not
+// sync it again: every sync costs the disk a cache flush, and a directory
+// can hold hundreds of such files. A file opened for writing since, or
+// changed (its size, modification or change time), is no longer taken as
+// synced. info: fstat of the file just synced, or lstat of one to sync.
+void noteSyncedFile(const struct stat& info);
+void forgetSyncedFile(const struct stat& info);
+// True, and forgotten, when the file is as it was when noted.
+bool takeSyncedFile(const struct stat& info);
 
 }  // namespace dos::detail

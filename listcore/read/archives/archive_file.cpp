@@ -27,18 +27,19 @@ ArchiveFileReading readArchiveFile(const std::string& hostPath) {
     return result;
 }
 
-ArchiveReading readArchiveFile(const std::string& hostPath, DescriptionCache* cache) {
+PreparedReading readArchiveFile(const std::string& hostPath, DescriptionCache* cache) {
     std::string failure;
     if (cache != nullptr) {
         dos::FileStamp stamp;
-        if (!dos::stampOfFile(hostPath, stamp, failure)) return cannotOpen(failure);
-        if (std::optional<ArchiveReading> kept = cache->find({hostPath, stamp.sizeBytes, stamp.modifiedNs})) {
-            return *kept;
+        if (!dos::stampOfFile(hostPath, stamp, failure)) return prepareReading(cannotOpen(failure));
+        if (std::optional<PreparedReading> kept = cache->find({hostPath, stamp.sizeBytes, stamp.modifiedNs})) {
+            return std::move(*kept);
         }
     }
     ArchiveFileReading read = readArchiveFile(hostPath);
-    if (cache != nullptr && read.opened) cache->store(read.key, read.reading);
-    return std::move(read.reading);
+    PreparedReading prepared = prepareReading(std::move(read.reading));
+    if (cache != nullptr && read.opened) cache->store(read.key, prepared);
+    return prepared;
 }
 
 }  // namespace archives

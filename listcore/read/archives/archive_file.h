@@ -19,11 +19,12 @@ struct ArchiveFileReading {
 };
 ArchiveFileReading readArchiveFile(const std::string& hostPath);
 
-// Reads the archive at hostPath (what readArchiveDescription gives), or
-// takes the reading the cache holds for it as it is now; a new reading is
-// kept in the cache. cache may be null. A file that cannot be opened is not
-// read, with the host's reason, and is not kept.
-ArchiveReading readArchiveFile(const std::string& hostPath, DescriptionCache* cache);
+// Reads the archive at hostPath (what readArchiveDescription gives, its
+// member turned into lines), or takes the reading the cache holds for it as
+// it is now; a new reading is kept in the cache. cache may be null. A file
+// that cannot be opened is not read, with the host's reason, and is not
+// kept.
+PreparedReading readArchiveFile(const std::string& hostPath, DescriptionCache* cache);
 
 // What a file that cannot be opened gives: not read, with the reason.
 ArchiveReading cannotOpen(const std::string& reason);

@@ -2,30 +2,40 @@
 
 #include <sqlite3.h>
 
+#include <system_error>
 #include <unordered_map>
 
 #include "runtime/dos/user_files.h"
+#include "runtime/process/worker_threads.h"
 
 namespace archives {
 
 namespace {
 
-// Raised whenever the readers' results change, so that rows made by an
-// older reader are read again.
-constexpr int READER_VERSION = 1;
+// Raised whenever the readers' results or the text rules change, so that
+// rows made by an older reader are read again.
+constexpr int READER_VERSION = 2;
+// The file's layout, kept in its user_version: a cache that has it needs no
+// set-up. One of another layout (the raw members of version 1) is emptied
+// and laid out anew: what it held is read again.
+constexpr int SCHEMA_VERSION = 3;
 constexpr std::size_t ROWS_PER_BATCH = 256;
 constexpr int SET_UP_RETRY_MS = 10;
 
+// A row is the archive's host path and one record of its reading (see
+// packRow): a pass over an area's rows then takes two columns of each, which
+// costs the library a third of the time that a column for each field did.
 constexpr const char* SCHEMA =
-    "CREATE TABLE IF NOT EXISTS archive_descriptions ("
+    "DROP TABLE IF EXISTS archive_descriptions;"
+    "DROP TABLE IF EXISTS descriptions;"
+    "CREATE TABLE descriptions ("
     " path BLOB PRIMARY KEY NOT NULL,"
-    " size INTEGER NOT NULL,"
-    " mtime_ns INTEGER NOT NULL,"
-    " reader_version INTEGER NOT NULL,"
-    " outcome INTEGER NOT NULL,"
-    " member BLOB NOT NULL,"
-    " content BLOB NOT NULL,"
-    " reason TEXT NOT NULL) WITHOUT ROWID";
+    " reading BLOB NOT NULL) WITHOUT ROWID;"
+    "PRAGMA user_version = 3;";
+
+constexpr const char* FIND_SQL = "SELECT reading FROM descriptions WHERE path = ?1";
+constexpr const char* RANGE_SQL = "SELECT path, reading FROM descriptions WHERE path >= ?1 AND path < ?2";
+constexpr const char* STORE_SQL = "INSERT OR REPLACE INTO descriptions (path, reading) VALUES (?1, ?2)";
 
 bool isDamage(int status) {
     const int primary = status & 0xFF;
@@ -48,21 +58,76 @@ int bindBytes(sqlite3_stmt* statement, int index, std::string_view bytes) {
     return sqlite3_bind_blob64(statement, index, bytes.empty() ? "" : bytes.data(), bytes.size(), SQLITE_TRANSIENT);
 }
 
-// The reading of the row a statement stands on, its columns from first on
-// (size, time, reader, outcome, member, content, reason), when the row is
-// that of the archive as key finds it now.
-std::optional<ArchiveReading> currentRow(sqlite3_stmt* statement, int first, const ArchiveKey& key) {
-    const bool current = static_cast<std::uint64_t>(sqlite3_column_int64(statement, first)) == key.sizeBytes &&
-                         sqlite3_column_int64(statement, first + 1) == key.modifiedNs &&
-                         sqlite3_column_int(statement, first + 2) == READER_VERSION;
-    const int outcome = sqlite3_column_int(statement, first + 3);
-    if (!current || outcome < 0 || outcome > static_cast<int>(ArchiveOutcome::notRead)) return std::nullopt;
-    ArchiveReading reading;
+// A row's record, its numbers little-endian whatever the host:
+//   u32 reader version, u64 size, i64 modification time (ns), u8 outcome,
+//   u8 escape sequences seen, u32 text lines, u32 widest columns,
+//   u32 member name bytes, u32 reason bytes,
+// then the member name, the reason and the prepared lines (the rest).
+constexpr std::size_t ROW_HEADER_BYTES = 4 + 8 + 8 + 1 + 1 + 4 + 4 + 4 + 4;
+
+void putNumber(std::string& out, std::uint64_t value, std::size_t bytes) {
+    for (std::size_t i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+// The caller has checked that in holds the bytes.
+std::uint64_t takeNumber(std::string_view& in, std::size_t bytes) {
+    std::uint64_t value = 0;
+    for (std::size_t i = 0; i < bytes; ++i) value |= std::uint64_t{static_cast<unsigned char>(in[i])} << (8 * i);
+    in.remove_prefix(bytes);
+    return value;
+}
+
+std::string packRow(const ArchiveKey& key, const PreparedReading& reading) {
+    std::string row;
+    row.reserve(ROW_HEADER_BYTES + reading.memberName.size() + reading.reason.size() + reading.lines.size());
+    putNumber(row, READER_VERSION, 4);
+    putNumber(row, key.sizeBytes, 8);
+    putNumber(row, static_cast<std::uint64_t>(key.modifiedNs), 8);
+    putNumber(row, static_cast<std::uint64_t>(reading.outcome), 1);
+    putNumber(row, reading.hadEscapeSequences ? 1 : 0, 1);
+    putNumber(row, reading.textLines, 4);
+    putNumber(row, reading.widestColumns, 4);
+    putNumber(row, reading.memberName.size(), 4);
+    putNumber(row, reading.reason.size(), 4);
+    row += reading.memberName;
+    row += reading.reason;
+    row += reading.lines;
+    return row;
+}
+
+// The reading a row's record holds, when it is that of the archive as key
+// finds it now, by this reader. A record that does not hold together is
+// no reading: the archive is read again and its row replaced.
+std::optional<PreparedReading> unpackRow(std::string_view row, const ArchiveKey& key) {
+    if (row.size() < ROW_HEADER_BYTES) return std::nullopt;
+    const bool current = takeNumber(row, 4) == READER_VERSION && takeNumber(row, 8) == key.sizeBytes &&
+                         static_cast<std::int64_t>(takeNumber(row, 8)) == key.modifiedNs;
+    const std::uint64_t outcome = takeNumber(row, 1);
+    if (!current || outcome > static_cast<std::uint64_t>(ArchiveOutcome::notRead)) return std::nullopt;
+    PreparedReading reading;
     reading.outcome = static_cast<ArchiveOutcome>(outcome);
-    reading.memberName = std::string(columnBytes(statement, first + 4));
-    reading.text = std::string(columnBytes(statement, first + 5));
-    reading.reason = std::string(columnBytes(statement, first + 6));
+    reading.hadEscapeSequences = takeNumber(row, 1) != 0;
+    reading.textLines = static_cast<std::uint32_t>(takeNumber(row, 4));
+    reading.widestColumns = static_cast<std::uint32_t>(takeNumber(row, 4));
+    const std::uint64_t memberBytes = takeNumber(row, 4);
+    const std::uint64_t reasonBytes = takeNumber(row, 4);
+    if (memberBytes + reasonBytes > row.size()) return std::nullopt;
+    reading.memberName.assign(row.substr(0, memberBytes));
+    reading.reason.assign(row.substr(memberBytes, reasonBytes));
+    reading.lines.assign(row.substr(memberBytes + reasonBytes));
     return reading;
+}
+
+int schemaVersion(sqlite3* database, int& version) {
+    sqlite3_stmt* statement = nullptr;
+    int status = sqlite3_prepare_v2(database, "PRAGMA user_version", -1, &statement, nullptr);
+    if (status == SQLITE_OK) status = sqlite3_step(statement);
+    if (status == SQLITE_ROW) {
+        version = sqlite3_column_int(statement, 0);
+        status = SQLITE_OK;
+    }
+    sqlite3_finalize(statement);
+    return status;
 }
 
 }  // namespace
@@ -75,19 +140,59 @@ std::string defaultCachePath() {
 
 DescriptionCache::DescriptionCache(std::string hostPath, Warning warn, int busyTimeoutMs)
     : hostPath_(std::move(hostPath)), warn_(std::move(warn)), busyTimeoutMs_(busyTimeoutMs) {
-    const std::lock_guard lock(mutex_);
+    try {
+        opener_ = std::thread([this] {
+            dos::prepareWorkerThread();
+            openNow(true);
+        });
+    } catch (const std::system_error&) {
+        openNow(false);  // no thread to be had: opened here, then
+    }
+}
+
+void DescriptionCache::openNow(bool readersAhead) {
+    std::unique_lock lock(mutex_);
     openDatabase();
+    // The first reader's statement too, before the first area asks.
+    if (!idleReaders_.empty()) {
+        Reader reader = idleReaders_.back();
+        idleReaders_.pop_back();
+        handBack(reader, openReader(reader));
+    }
+    opened_ = true;
+    openedChanged_.notify_all();
+    // The other readers, while the run reads its first area, so that the
+    // areas read side by side after it find them ready: opening one costs
+    // more than a pass over an area's rows.
+    while (readersAhead && open_ && readersOpen_ < MAX_READERS) {
+        Reader reader;
+        reader.generation = generation_;
+        ++readersOpen_;
+        lock.unlock();
+        const int status = openReader(reader);
+        lock.lock();
+        handBack(reader, status);
+    }
+}
+
+std::unique_lock<std::mutex> DescriptionCache::lockWhenOpen() const {
+    std::unique_lock lock(mutex_);
+    openedChanged_.wait(lock, [this] { return opened_; });
+    return lock;
 }
 
 DescriptionCache::~DescriptionCache() {
-    const std::lock_guard lock(mutex_);
-    flushLocked();
-    closeDatabase();
+    {
+        const auto lock = lockWhenOpen();
+        flushLocked();
+        closeDatabase();
+    }
+    if (opener_.joinable()) opener_.join();
 }
 
 bool DescriptionCache::usable() const {
-    const std::lock_guard lock(mutex_);
-    return database_ != nullptr;
+    const auto lock = lockWhenOpen();
+    return open_;
 }
 
 bool DescriptionCache::openDatabase() {
@@ -108,66 +213,122 @@ bool DescriptionCache::openDatabase() {
         return false;
     }
     sqlite3_busy_timeout(database_, busyTimeoutMs_);
-    // Readers never wait for a writer in WAL mode; a batch is one
-    // transaction, and NORMAL keeps the cache whole across a crash.
-    // Rows are small and read once a run: a small page cache will do.
-    // The table is made in a write transaction taken at once: a deferred one
-    // that another run's write overtakes fails without waiting. Two runs
-    // making a new cache together can still meet while one turns it to WAL,
-    // which no busy handler covers: then the set-up is tried again.
-    for (int waitedMs = 0;; waitedMs += SET_UP_RETRY_MS) {
-        status = sqlite3_exec(database_,
-                              "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA cache_size=-512; "
-                              "PRAGMA mmap_size=268435456;",
-                              nullptr, nullptr, nullptr);
+    // NORMAL keeps the cache whole across a crash, a batch being one
+    // transaction. Rows are read once a run, in order: a small page cache
+    // will do, and no mapping of the file, whose pages would count as the
+    // run's memory for as long as it runs.
+    status = sqlite3_exec(database_, "PRAGMA synchronous=NORMAL; PRAGMA cache_size=-256; PRAGMA mmap_size=0", nullptr,
+                          nullptr, nullptr);
+    int version = 0;
+    if (status == SQLITE_OK) status = schemaVersion(database_, version);
+    // A cache of this layout is in WAL mode (readers never wait for a
+    // writer) and has its table: nothing more to do. Otherwise the table is
+    // made in a write transaction taken at once: a deferred one that
+    // another run's write overtakes fails without waiting. Two runs making a
+    // new cache together can still meet while one turns it to WAL, which no
+    // busy handler covers: then the set-up is tried again.
+    for (int waitedMs = 0; status == SQLITE_OK && version != SCHEMA_VERSION; waitedMs += SET_UP_RETRY_MS) {
+        status = sqlite3_exec(database_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
         if (status == SQLITE_OK) status = sqlite3_exec(database_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-        if (status == SQLITE_OK) status = sqlite3_exec(database_, SCHEMA, nullptr, nullptr, nullptr);
+        // Another run may have laid it out while this one waited.
+        if (status == SQLITE_OK) status = schemaVersion(database_, version);
+        if (status == SQLITE_OK && version != SCHEMA_VERSION) {
+            status = sqlite3_exec(database_, SCHEMA, nullptr, nullptr, nullptr);
+        }
         if (status == SQLITE_OK) status = sqlite3_exec(database_, "COMMIT", nullptr, nullptr, nullptr);
+        if (status == SQLITE_OK) break;
         if (!isBusy(status) || waitedMs >= busyTimeoutMs_) break;
         sqlite3_exec(database_, "ROLLBACK", nullptr, nullptr, nullptr);
         sqlite3_sleep(SET_UP_RETRY_MS);
-    }
-    if (status == SQLITE_OK) {
-        status = sqlite3_prepare_v2(database_,
-                                    "SELECT size, mtime_ns, reader_version, outcome, member, content, reason "
-                                    "FROM archive_descriptions WHERE path = ?1",
-                                    -1, &findStatement_, nullptr);
-    }
-    if (status == SQLITE_OK) {
-        status = sqlite3_prepare_v2(database_,
-                                    "SELECT path, size, mtime_ns, reader_version, outcome, member, content, reason "
-                                    "FROM archive_descriptions WHERE path >= ?1 AND path < ?2",
-                                    -1, &rangeStatement_, nullptr);
-    }
-    if (status == SQLITE_OK) {
-        status = sqlite3_prepare_v2(database_,
-                                    "INSERT OR REPLACE INTO archive_descriptions "
-                                    "(path, size, mtime_ns, reader_version, outcome, member, content, reason) "
-                                    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)",
-                                    -1, &storeStatement_, nullptr);
+        status = SQLITE_OK;
     }
     if (status != SQLITE_OK) {
         giveUp(status, "cannot be read");
         return false;
     }
+    // The connection that found the cache sound becomes its first reader,
+    // as an area will want one at once; the writer is opened when something
+    // is to be written, which a run that finds every archive never does.
+    open_ = true;
+    idleReaders_.push_back(Reader{database_, nullptr, generation_});
+    ++readersOpen_;
+    database_ = nullptr;
     return true;
+}
+
+sqlite3* DescriptionCache::writer() {
+    if (!open_ || database_ != nullptr) return database_;
+    int status = sqlite3_open_v2(hostPath_.c_str(), &database_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (status == SQLITE_OK) {
+        sqlite3_busy_timeout(database_, busyTimeoutMs_);
+        status = sqlite3_exec(database_, "PRAGMA synchronous=NORMAL; PRAGMA cache_size=-256; PRAGMA mmap_size=0",
+                              nullptr, nullptr, nullptr);
+    }
+    if (status != SQLITE_OK) {
+        giveUp(status, "cannot be opened");
+        return nullptr;
+    }
+    return database_;
+}
+
+sqlite3_stmt* DescriptionCache::statement(sqlite3_stmt*& slot, const char* sql) {
+    if (slot != nullptr) return slot;
+    sqlite3* const database = writer();
+    if (database == nullptr) return nullptr;
+    const int status = sqlite3_prepare_v2(database, sql, -1, &slot, nullptr);
+    if (status != SQLITE_OK) {
+        sqlite3_finalize(slot);
+        slot = nullptr;
+        giveUp(status, "cannot be read");
+    }
+    return slot;
 }
 
 void DescriptionCache::closeDatabase() {
     sqlite3_finalize(findStatement_);
-    sqlite3_finalize(rangeStatement_);
     sqlite3_finalize(storeStatement_);
     findStatement_ = nullptr;
-    rangeStatement_ = nullptr;
     storeStatement_ = nullptr;
     if (database_ != nullptr) sqlite3_close_v2(database_);
     database_ = nullptr;
+    open_ = false;
+    for (Reader& reader : idleReaders_) closeReader(reader);
+    readersOpen_ -= idleReaders_.size();
+    idleReaders_.clear();
+    idleReaders_.shrink_to_fit();
+    ++generation_;
+    readerFreed_.notify_all();
 }
 
-void DescriptionCache::giveUp(int status, std::string_view doing) {
+int DescriptionCache::openReader(Reader& reader) const {
+    int status = SQLITE_OK;
+    if (reader.database == nullptr) {
+        status = sqlite3_open_v2(hostPath_.c_str(), &reader.database, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                                 nullptr);
+        if (status != SQLITE_OK) return status;
+        sqlite3_busy_timeout(reader.database, busyTimeoutMs_);
+        // A pass reads each page once, in order: a few pages of cache, and no
+        // slots of memory kept aside for statements it never prepares.
+        sqlite3_db_config(reader.database, SQLITE_DBCONFIG_LOOKASIDE, nullptr, 0, 0);
+        status = sqlite3_exec(reader.database, "PRAGMA cache_size=-64; PRAGMA mmap_size=0", nullptr, nullptr, nullptr);
+    }
+    if (status == SQLITE_OK && reader.range == nullptr) {
+        status = sqlite3_prepare_v2(reader.database, RANGE_SQL, -1, &reader.range, nullptr);
+    }
+    return status;
+}
+
+void DescriptionCache::closeReader(Reader& reader) {
+    sqlite3_finalize(reader.range);
+    if (reader.database != nullptr) sqlite3_close_v2(reader.database);
+    reader = Reader{};
+}
+
+void DescriptionCache::giveUp(int status, std::string_view doing, sqlite3* failed) {
     // The library's own words for what went wrong, when it was the library.
     std::string detail;
-    if (status != SQLITE_OK) detail = database_ != nullptr ? sqlite3_errmsg(database_) : sqlite3_errstr(status);
+    if (failed == nullptr) failed = database_;
+    if (status != SQLITE_OK) detail = failed != nullptr ? sqlite3_errmsg(failed) : sqlite3_errstr(status);
     closeDatabase();
     pending_.clear();
     const std::string cache = "archive description cache" + (hostPath_.empty() ? std::string() : " " + hostPath_);
@@ -194,98 +355,142 @@ void DescriptionCache::giveUp(int status, std::string_view doing) {
     }
 }
 
-std::optional<ArchiveReading> DescriptionCache::find(const ArchiveKey& key) {
-    const std::lock_guard lock(mutex_);
+std::optional<PreparedReading> DescriptionCache::find(const ArchiveKey& key) {
+    const auto lock = lockWhenOpen();
     return findLocked(key);
 }
 
 void DescriptionCache::findEach(std::span<const ArchiveKey> keys,
-                                const std::function<void(std::size_t index, ArchiveReading&& reading)>& found) {
-    const std::lock_guard lock(mutex_);
-    if (database_ == nullptr || keys.empty()) return;
+                                const std::function<void(std::size_t index, PreparedReading&& reading)>& found) {
+    if (keys.empty()) return;
     // The keys of one directory (an area's archives) are read in one pass
     // over the rows whose paths start with it, which the primary key keeps
     // together: far cheaper than a lookup each.
     const std::string& first = keys.front().hostPath;
     const std::size_t slash = first.rfind('/');
     const std::string directory = slash == std::string::npos ? std::string() : first.substr(0, slash + 1);
-    std::unordered_map<std::string_view, std::size_t> byPath;
     bool oneDirectory = !directory.empty();
     for (std::size_t i = 0; i < keys.size() && oneDirectory; ++i) {
         const std::string& path = keys[i].hostPath;
         if (path.empty()) continue;
         oneDirectory = path.size() > directory.size() && path.compare(0, directory.size(), directory) == 0 &&
                        path.find('/', directory.size()) == std::string::npos;
-        byPath.emplace(path, i);
     }
-    if (!oneDirectory) {
-        for (std::size_t i = 0; i < keys.size() && database_ != nullptr; ++i) {
-            if (std::optional<ArchiveReading> reading = findLocked(keys[i])) found(i, std::move(*reading));
-        }
+    if (oneDirectory) {
+        findInDirectory(directory, keys, found);
         return;
     }
-    std::string end = directory;
-    end.back() = static_cast<char>('/' + 1);
-    sqlite3_reset(rangeStatement_);
-    bindBytes(rangeStatement_, 1, directory);
-    bindBytes(rangeStatement_, 2, end);
-    int status = SQLITE_OK;
-    while ((status = sqlite3_step(rangeStatement_)) == SQLITE_ROW) {
-        const auto key = byPath.find(columnBytes(rangeStatement_, 0));
-        if (key == byPath.end()) continue;
-        if (std::optional<ArchiveReading> reading = currentRow(rangeStatement_, 1, keys[key->second])) {
-            found(key->second, std::move(*reading));
-        }
+    const auto lock = lockWhenOpen();
+    for (std::size_t i = 0; i < keys.size() && open_; ++i) {
+        if (std::optional<PreparedReading> reading = findLocked(keys[i])) found(i, std::move(*reading));
     }
-    sqlite3_reset(rangeStatement_);
-    if (status != SQLITE_DONE) giveUp(status, "cannot be read");
 }
 
-std::optional<ArchiveReading> DescriptionCache::findLocked(const ArchiveKey& key) {
-    if (database_ == nullptr) return std::nullopt;
-    sqlite3_reset(findStatement_);
-    bindBytes(findStatement_, 1, key.hostPath);
-    const int status = sqlite3_step(findStatement_);
-    if (status == SQLITE_DONE) return std::nullopt;
-    if (status != SQLITE_ROW) {
-        giveUp(status, "cannot be read");
-        return std::nullopt;
+void DescriptionCache::findInDirectory(const std::string& directory, std::span<const ArchiveKey> keys,
+                                       const std::function<void(std::size_t index, PreparedReading&& reading)>& found) {
+    Reader reader;
+    {
+        auto lock = lockWhenOpen();
+        readerFreed_.wait(lock, [&] { return !open_ || !idleReaders_.empty() || readersOpen_ < MAX_READERS; });
+        if (!open_) return;
+        if (idleReaders_.empty()) {
+            ++readersOpen_;
+            reader.generation = generation_;
+        } else {
+            reader = idleReaders_.back();
+            idleReaders_.pop_back();
+        }
     }
-    std::optional<ArchiveReading> reading = currentRow(findStatement_, 0, key);
-    sqlite3_reset(findStatement_);
+    // Keyed by the name after the directory, which every key shares.
+    std::unordered_map<std::string_view, std::size_t> byName;
+    byName.reserve(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const std::string_view path = keys[i].hostPath;
+        if (!path.empty()) byName.emplace(path.substr(directory.size()), i);
+    }
+    int status = openReader(reader);
+    if (status == SQLITE_OK) {
+        std::string end = directory;
+        end.back() = static_cast<char>('/' + 1);
+        bindBytes(reader.range, 1, directory);
+        bindBytes(reader.range, 2, end);
+        while ((status = sqlite3_step(reader.range)) == SQLITE_ROW) {
+            const std::string_view path = columnBytes(reader.range, 0);
+            if (path.size() <= directory.size()) continue;
+            const auto key = byName.find(path.substr(directory.size()));
+            if (key == byName.end()) continue;
+            if (std::optional<PreparedReading> reading = unpackRow(columnBytes(reader.range, 1), keys[key->second])) {
+                found(key->second, std::move(*reading));
+            }
+        }
+        sqlite3_reset(reader.range);
+        if (status == SQLITE_DONE) status = SQLITE_OK;
+    }
+    const auto lock = lockWhenOpen();
+    handBack(reader, status);
+}
+
+void DescriptionCache::handBack(Reader& reader, int status) {
+    if (status != SQLITE_OK && reader.generation == generation_) giveUp(status, "cannot be read", reader.database);
+    if (reader.generation == generation_ && open_) {
+        idleReaders_.push_back(reader);
+    } else {
+        closeReader(reader);
+        --readersOpen_;
+    }
+    readerFreed_.notify_one();
+}
+
+std::optional<PreparedReading> DescriptionCache::findLocked(const ArchiveKey& key) {
+    sqlite3_stmt* const find = statement(findStatement_, FIND_SQL);
+    if (find == nullptr) return std::nullopt;
+    bindBytes(find, 1, key.hostPath);
+    const int status = sqlite3_step(find);
+    std::optional<PreparedReading> reading;
+    if (status == SQLITE_ROW) reading = unpackRow(columnBytes(find, 0), key);
+    sqlite3_reset(find);
+    if (status != SQLITE_ROW && status != SQLITE_DONE) giveUp(status, "cannot be read");
     return reading;
 }
 
-void DescriptionCache::store(const ArchiveKey& key, const ArchiveReading& reading) {
-    const std::lock_guard lock(mutex_);
-    if (database_ == nullptr) return;
+void DescriptionCache::store(const ArchiveKey& key, const PreparedReading& reading) {
+    const auto lock = lockWhenOpen();
+    if (!open_) return;
     pending_.push_back(PendingRow{key, reading});
     if (pending_.size() >= ROWS_PER_BATCH) flushLocked();
 }
 
 void DescriptionCache::flush() {
-    const std::lock_guard lock(mutex_);
+    const auto lock = lockWhenOpen();
     flushLocked();
 }
 
+void DescriptionCache::close() {
+    {
+        const auto lock = lockWhenOpen();
+        flushLocked();
+        closeDatabase();
+        pending_.shrink_to_fit();
+    }
+    // A run may end before the readers ahead are all open: none is left
+    // behind once the cache is closed.
+    if (opener_.joinable() && opener_.get_id() != std::this_thread::get_id()) opener_.join();
+}
+
 void DescriptionCache::flushLocked() {
-    if (database_ == nullptr || pending_.empty()) return;
+    if (!open_ || pending_.empty()) return;
+    sqlite3_stmt* const store = statement(storeStatement_, STORE_SQL);
+    if (store == nullptr) return;
     int status = sqlite3_exec(database_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     for (const PendingRow& row : pending_) {
         if (status != SQLITE_OK) break;
-        sqlite3_reset(storeStatement_);
-        bindBytes(storeStatement_, 1, row.key.hostPath);
-        sqlite3_bind_int64(storeStatement_, 2, static_cast<sqlite3_int64>(row.key.sizeBytes));
-        sqlite3_bind_int64(storeStatement_, 3, row.key.modifiedNs);
-        sqlite3_bind_int(storeStatement_, 4, READER_VERSION);
-        sqlite3_bind_int(storeStatement_, 5, static_cast<int>(row.reading.outcome));
-        bindBytes(storeStatement_, 6, row.reading.memberName);
-        bindBytes(storeStatement_, 7, row.reading.text);
-        bindBytes(storeStatement_, 8, row.reading.reason);
-        status = sqlite3_step(storeStatement_);
+        sqlite3_reset(store);
+        bindBytes(store, 1, row.key.hostPath);
+        bindBytes(store, 2, packRow(row.key, row.reading));
+        status = sqlite3_step(store);
         if (status == SQLITE_DONE) status = SQLITE_OK;
     }
-    sqlite3_reset(storeStatement_);
+    sqlite3_reset(store);
     pending_.clear();
     if (status == SQLITE_OK) status = sqlite3_exec(database_, "COMMIT", nullptr, nullptr, nullptr);
     if (status != SQLITE_OK) {

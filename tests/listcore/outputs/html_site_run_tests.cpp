@@ -94,6 +94,21 @@ TEST(HtmlSiteRun, IsTheSameWhateverTheJobs) {
     }
 }
 
+// The pages are made from each area as its worker prepared it: every file's
+// row holds its own size, date and description.
+TEST(HtmlSiteRun, EveryRowHoldsItsFilesOwnSizeDateAndDescription) {
+    SiteBoard board;
+    ASSERT_EQ(board.run(SITE).exitCode, 0);
+    const std::string page = board.read("LISTS/SITE/area-6.html");
+    for (int i = 0; i < 6 * 30; ++i) {
+        const std::string row = "<td>F" + std::to_string(i) + ".ZIP<td title=\"" + std::to_string(i) + " bytes\">" +
+                                std::to_string(i) + " B<td>" + std::to_string(2000 + i % 20) + "-" +
+                                (i % 12 < 9 ? "0" : "") + std::to_string(1 + i % 12) + "-01<td>file " +
+                                std::to_string(i) + "</tr>";
+        EXPECT_NE(page.find(row), std::string::npos) << row;
+    }
+}
+
 // Yesterday's site is there: a file written into it would be swapped away.
 TEST(HtmlSiteRun, AnOutputInsideTheSiteIsRefusedBeforeAnythingIsWritten) {
     SiteBoard board;

@@ -4,10 +4,13 @@
 // that large areas and search data are split at their bounds.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <regex>
 #include <set>
@@ -16,6 +19,7 @@
 
 #include "listcore/outputs/html_site.h"
 #include "runtime/dos/dos_time.h"
+#include "runtime/internal/host_calls.h"
 #include "tests/support/files.h"
 
 namespace {
@@ -310,6 +314,37 @@ TEST(HtmlSite, SplitsLargeAreasAndSearchDataAtTheirBoundsWithAnyNumberOfWorkers)
     EXPECT_EQ(entries[401].page, "area-6.html");
     EXPECT_EQ(entries[401].anchor, "f2");
     EXPECT_EQ(entries.back().page, "area-39.html");
+}
+
+// Fails the sync of the area pages only.
+int areaPageSyncFails(int handle) {
+    char link[64];
+    char path[4096];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", handle);
+    const auto length = ::readlink(link, path, sizeof path - 1);
+    if (length > 0 && std::string_view(path, static_cast<std::size_t>(length)).find("/area-") != std::string::npos) {
+        errno = EIO;
+        return -1;
+    }
+    return ::fdatasync(handle);
+}
+
+// A page that cannot be made durable ends the run with its write error,
+// whether the calling thread writes it or the site's own threads write it
+// and another syncs it (which page fails first is then theirs to race).
+TEST(HtmlSite, APageThatCannotBeSyncedEndsTheRunWithItsError) {
+    for (const int workers : {0, 3}) {
+        ScratchDirectory dir;
+        EXPECT_EXIT(
+            {
+                dos::hostCalls().fdatasync = areaPageSyncFails;
+                writeSite(dir.path().string(), "Board", {}, SMALL_BOARD, {}, workers);
+            },
+            // No "[^\\n]" in a death test's pattern: in its bracket a backslash is
+            // itself, so a temporary directory with an "n" in its name would not match.
+            testing::ExitedWithCode(101), "Runtime error 101 at .*\n.*/area-[0-9]+\\.html: Input/output error")
+            << workers << " workers";
+    }
 }
 
 TEST(ReadableSize, RoundsToTenthsOfTheLargestWholeUnit) {

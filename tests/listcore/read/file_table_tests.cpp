@@ -37,12 +37,7 @@ class FileTableFixture : public ::testing::Test {
 protected:
     void fill(const std::vector<std::string>& names) {
         table.count = 0;
-        for (const std::string& name : names) {
-            void* block = dos::allocateBlock(listcore::fileEntryBlockSize(name.size()));
-            auto* entry = new (block) FileEntry{0, 0, 0, 0, static_cast<std::uint8_t>(name.size())};
-            std::copy(name.begin(), name.end(), reinterpret_cast<char*>(entry + 1));
-            table.entries[static_cast<std::size_t>(table.count++)] = entry;
-        }
+        for (const std::string& name : names) listcore::addFileEntry(table, name);
     }
     std::vector<std::string> names() const {
         std::vector<std::string> result;
@@ -86,6 +81,32 @@ TEST_F(FileTableFixture, SortAgreesWithAStrictOrderOnShuffledTables) {
             ASSERT_EQ(names(), expected) << size << " names";
         }
     }
+}
+
+// Entries of every name length, many to a chunk and the longest meeting a
+// chunk's end: each keeps its own name, lies aligned, and counts in the heap
+// as a block of its own size.
+TEST_F(FileTableFixture, EntriesOfEveryLengthKeepTheirNamesAndCountAsTheirOwnBlocks) {
+    std::vector<std::string> input;
+    std::size_t blockBytes = 0;
+    for (int i = 0; i < listcore::MAX_FILES; ++i) {
+        const std::size_t length = 1 + static_cast<std::size_t>(i * 37 % 255);
+        std::string name = std::to_string(i) + std::string(length, static_cast<char>('A' + i % 26));
+        name.resize(length);
+        blockBytes += listcore::fileEntryBlockSize(name.size());
+        input.push_back(std::move(name));
+    }
+    const dos::HeapStats before = dos::heapStats();
+    fill(input);
+    EXPECT_EQ(names(), input);
+    for (int i = 0; i < table.count; ++i) {
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(table.entries[static_cast<std::size_t>(i)]) % alignof(FileEntry),
+                  0u);
+    }
+    EXPECT_EQ(dos::heapStats().liveBlocks, before.liveBlocks + input.size());
+    EXPECT_EQ(dos::heapStats().liveBytes, before.liveBytes + blockBytes);
+    listcore::releaseFileTable(table);
+    EXPECT_EQ(dos::heapStats().liveBytes, before.liveBytes);
 }
 
 TEST(ScanDirectory, KeepsTheFirst4096FilesAndReleasesEveryBlock) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "runtime/dos/dir_search.h"
 #include "runtime/dos/dos_time.h"
@@ -83,15 +84,34 @@ TEST(IsShortDosName, AcceptsOnlyEightDotThree) {
     for (const auto& [name, shortName] : cases) EXPECT_EQ(dos::isShortDosName(name), shortName) << name;
 }
 
-// The directory as DOS would see it, read through the search.
+std::string describe(const dos::DirEntryInfo& entry) {
+    return entry.name + " " + entry.hostName + " " + std::to_string(entry.attribute) + " " +
+           std::to_string(entry.size) + " " + std::to_string(entry.dateTime) + " " +
+           std::to_string(entry.modifiedSeconds) + " " + std::to_string(entry.modifiedNs);
+}
+
+// The directory as DOS would see it, read through the search. findAll, which
+// reads the directory its own way, must yield the same entries in the same
+// order.
 std::map<std::string, dos::DirEntryInfo> searchAll(const std::string& pattern, std::uint8_t mask = dos::ATTR_ARCHIVE) {
     std::map<std::string, dos::DirEntryInfo> found;
+    std::vector<std::string> inOrder;
     dos::DirSearch search;
     dos::DirEntryInfo entry;
     for (bool more = dos::findFirst(search, pattern, mask, entry); more; more = dos::findNext(search, entry)) {
         EXPECT_EQ(found.count(entry.name), 0u) << entry.name;
         found[entry.name] = entry;
+        inOrder.push_back(describe(entry));
     }
+    std::vector<std::string> allAtOnce;
+    const std::size_t taken = dos::findAll(
+        pattern, mask, 1000,
+        [](std::size_t n, const std::function<void(std::size_t)>& task) {
+            for (std::size_t i = 0; i < n; ++i) task(i);
+        },
+        [&](const dos::DirEntryInfo& each) { allAtOnce.push_back(describe(each)); });
+    EXPECT_EQ(taken, allAtOnce.size());
+    EXPECT_EQ(allAtOnce, inOrder) << pattern;
     return found;
 }
 

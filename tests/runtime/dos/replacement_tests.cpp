@@ -11,8 +11,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -308,6 +310,44 @@ void writeSite(dos::ReplacedDirectory& site, const char* target, const std::stri
         dos::writeText(file, text);
         dos::closeFile(file);
     }
+}
+
+// The pages the commit syncs, by name (its journal left out).
+std::vector<std::string> syncedNames;
+int recordSync(int handle) {
+    char link[64];
+    char path[4096];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", handle);
+    const auto length = ::readlink(link, path, sizeof path - 1);
+    const fs::path synced(length > 0 ? std::string(path, static_cast<std::size_t>(length)) : "");
+    if (synced.extension() == ".html") syncedNames.push_back(synced.filename().string());
+    return ::fdatasync(handle);
+}
+
+// Each sync costs the disk a cache flush: the commit syncs the files of the
+// new directory that are not yet on disk, and passes over those synced as
+// they were closed, unless they were written again since.
+TEST_F(Replacement, ACommitSyncsOnlyTheFilesOfTheDirectoryNotSyncedSince) {
+    dos::ReplacedDirectory site;
+    dos::createDirectoryForReplacing(site, "T:\\SITE");
+    const auto write = [&](const char* name, dos::WriteTarget target, const std::string& text) {
+        dos::TextFile file;
+        dos::createForWriting(file, dos::pathInside(site, name), target);
+        dos::writeText(file, text);
+        dos::closeFile(file);
+    };
+    write("synced.html", dos::WriteTarget::syncedInPlace, "synced as closed");
+    write("plain.html", dos::WriteTarget::inPlace, "left to the commit");
+    write("again.html", dos::WriteTarget::syncedInPlace, "synced, then");
+    write("again.html", dos::WriteTarget::inPlace, "written again");
+    syncedNames.clear();
+    dos::hostCalls().fdatasync = recordSync;
+    dos::ReplacedDirectory* const directories[] = {&site};
+    dos::commitReplacements({}, directories);
+    std::sort(syncedNames.begin(), syncedNames.end());
+    EXPECT_EQ(syncedNames, (std::vector<std::string>{"again.html", "plain.html"}));
+    EXPECT_EQ(readBytes(dir_.path() / "SITE" / "synced.html"), "synced as closed");
+    EXPECT_EQ(readBytes(dir_.path() / "SITE" / "again.html"), "written again");
 }
 
 TEST_F(Replacement, ADirectoryIsSwappedInWithTheFilesOrNotAtAll) {

@@ -33,19 +33,19 @@ TEST(ArchiveFile, AnUnchangedArchiveIsTakenFromTheCache) {
     const CountedOpens counted;
 
     opens = 0;
-    EXPECT_EQ(readArchiveFile(archive, &cache).text, "first\r\n");
+    EXPECT_EQ(readArchiveFile(archive, &cache).lines, "first\n");
     EXPECT_EQ(opens, 1);
     cache.flush();
     opens = 0;
-    EXPECT_EQ(readArchiveFile(archive, &cache).text, "first\r\n");
+    EXPECT_EQ(readArchiveFile(archive, &cache).lines, "first\n");
     EXPECT_EQ(opens, 0) << "taken from the cache";
 
     testing_support::writeBytes(archive,
                                 archive_tests::writeArchive("zip", "", {{"FILE_ID.DIZ", "second, longer\r\n"}}));
-    EXPECT_EQ(readArchiveFile(archive, &cache).text, "second, longer\r\n") << "a changed archive is read again";
-    EXPECT_EQ(readArchiveFile(archive, nullptr).text, "second, longer\r\n") << "without a cache";
+    EXPECT_EQ(readArchiveFile(archive, &cache).lines, "second, longer\n") << "a changed archive is read again";
+    EXPECT_EQ(readArchiveFile(archive, nullptr).lines, "second, longer\n") << "without a cache";
 
-    const ArchiveReading missing = readArchiveFile(scratch / "GONE.ZIP", &cache);
+    const PreparedReading missing = readArchiveFile(scratch / "GONE.ZIP", &cache);
     EXPECT_EQ(missing.outcome, ArchiveOutcome::notRead);
     EXPECT_NE(missing.reason.find("cannot be opened"), std::string::npos) << missing.reason;
 }
