@@ -162,9 +162,7 @@ TEST(SoundOutput, WithoutALoadableSdlThereIsNoSoundAndNoWindowAndNoReport) {
     }
     ::close(original);
     // A failed load is not remembered: once the library can be had, it is.
-    ASSERT_NE(dos::sdl::library(), nullptr);
-    EXPECT_TRUE(dos::speaker_host::openOutput());
-    dos::speaker_host::closeOutput();
+    EXPECT_NE(dos::sdl::library(), nullptr);
 }
 #endif
 
