@@ -60,8 +60,50 @@ promotional screen in a window or in the terminal.]])
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The dependencies (libc, libstdc++, SDL2 where the build links it) are read
-# off the installed programs by dpkg-shlibdeps.
+# The dependencies the programs link (libc, libstdc++, ...) are read off
+# the installed programs by dpkg-shlibdeps.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# SDL2 and libcrypto are loaded by their sonames when first wanted, not
+# linked, so dpkg-shlibdeps does not see them: the package names them
+# itself, as the shlibs of the package that ships each soname give it (or
+# that package alone where it has none).
+find_program(DPKG_QUERY_PROGRAM dpkg-query)
+function(loaded_library_dependency variable soname library_file)
+  set(${variable} "" PARENT_SCOPE)
+  get_filename_component(library_dir ${library_file} DIRECTORY)
+  if(DPKG_QUERY_PROGRAM)
+    execute_process(COMMAND ${DPKG_QUERY_PROGRAM} -S ${library_dir}/${soname}
+                    OUTPUT_VARIABLE owner ERROR_QUIET OUTPUT_STRIP_TRAILING_WHITESPACE)
+  endif()
+  if(NOT owner MATCHES "^([^:, ]+)(:[^:, ]+)?: ")
+    message(STATUS "The package of ${soname} not known: the Debian package will not depend on it")
+    return()
+  endif()
+  set(package ${CMAKE_MATCH_1})
+  set(dependency ${package})
+  execute_process(COMMAND ${DPKG_QUERY_PROGRAM} --control-show ${package} shlibs
+                  OUTPUT_VARIABLE shlibs ERROR_QUIET)
+  # libSDL2-2.0.so.0 stands in shlibs as "libSDL2-2.0 0 <dependency>".
+  if(soname MATCHES "^(.+)\\.so\\.(.+)$")
+    set(name ${CMAKE_MATCH_1})
+    set(version ${CMAKE_MATCH_2})
+    foreach(part name version)  # as regular expressions
+      string(REGEX REPLACE "([][+.*?^$()|\\])" "\\\\\\1" ${part} "${${part}}")
+    endforeach()
+    if(shlibs MATCHES "(^|\n)${name} ${version} ([^\n]+)")
+      set(dependency "${CMAKE_MATCH_2}")
+    endif()
+  endif()
+  set(${variable} "${dependency}" PARENT_SCOPE)
+endfunction()
+
+set(loaded_library_dependencies "")
+loaded_library_dependency(crypto_dependency ${CRYPTO_SONAME} ${CRYPTO_LIBRARY_FILE})
+list(APPEND loaded_library_dependencies ${crypto_dependency})
+if(HAVE_SDL2)
+  loaded_library_dependency(sdl2_dependency ${SDL2_SONAME} ${SDL2_LIBRARY_FILE})
+  list(APPEND loaded_library_dependencies ${sdl2_dependency})
+endif()
+list(JOIN loaded_library_dependencies ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 set(CPACK_STRIP_FILES ON)
 include(CPack)

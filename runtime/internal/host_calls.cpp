@@ -1,5 +1,6 @@
 #include "runtime/internal/host_calls.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <poll.h>
@@ -83,6 +84,10 @@ int hostSchedGetaffinity(int processId, std::size_t setSize, cpu_set_t* set) {
 long hostSysconf(int name) { return ::sysconf(name); }
 int hostSetThreadName(const char* name) { return ::pthread_setname_np(::pthread_self(), name); }
 
+void* hostLoadLibrary(const char* soname, int flags) { return ::dlopen(soname, flags); }
+void* hostFindSymbol(void* library, const char* name) { return ::dlsym(library, name); }
+int hostUnloadLibrary(void* library) { return ::dlclose(library); }
+
 constexpr HostCalls REAL_CALLS{
     // --- Files and directories ---
     .open = hostOpen,
@@ -130,6 +135,10 @@ constexpr HostCalls REAL_CALLS{
     .schedGetaffinity = hostSchedGetaffinity,
     .sysconf = hostSysconf,
     .setThreadName = hostSetThreadName,
+    // --- Libraries loaded when first needed ---
+    .loadLibrary = hostLoadLibrary,
+    .findSymbol = hostFindSymbol,
+    .unloadLibrary = hostUnloadLibrary,
 };
 
 HostCalls calls = REAL_CALLS;

@@ -79,6 +79,13 @@ struct HostCalls {
     long (*sysconf)(int name);
     // pthread_setname_np for the calling thread; 0 or an error number.
     int (*setThreadName)(const char* name);
+
+    // --- Libraries loaded when first needed (runtime/internal/sdl_library) ---
+    // dlopen, dlsym and dlclose; loadLibrary returns nullptr when the library
+    // cannot be loaded, findSymbol when it lacks the name.
+    void* (*loadLibrary)(const char* soname, int flags);
+    void* (*findSymbol)(void* library, const char* name);
+    int (*unloadLibrary)(void* library);
 };
 
 // The table in use; starts with the real system calls.

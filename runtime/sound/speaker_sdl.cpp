@@ -1,13 +1,14 @@
 // The speaker through SDL audio: a tone is a square wave made in the audio
-// callback.
+// callback. SDL is loaded when the output is first opened; without it the
+// speaker is silent, as in a build without SDL.
 
-#include <SDL.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>
 
 #include "runtime/internal/host_calls.h"
+#include "runtime/internal/sdl_library.h"
 #include "runtime/internal/speaker_host.h"
 
 namespace dos::speaker_host {
@@ -17,6 +18,7 @@ constexpr int SAMPLE_RATE_HZ = 44100;
 constexpr Sint16 AMPLITUDE = 2500;  // about 8 % of full scale
 
 struct Output {
+    const sdl::Functions* sdl = nullptr;  // set while the output is open
     SDL_AudioDeviceID device = 0;
     int sampleRate = SAMPLE_RATE_HZ;
     std::atomic<unsigned> frequencyHz{0};
@@ -78,8 +80,10 @@ struct QuietStderr {
 }  // namespace
 
 bool openOutput() {
+    const sdl::Functions* api = sdl::library();
+    if (api == nullptr) return false;
     QuietStderr quiet;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    if (api->InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     SDL_AudioSpec wanted{};
     wanted.freq = SAMPLE_RATE_HZ;
     wanted.format = AUDIO_S16SYS;
@@ -87,13 +91,14 @@ bool openOutput() {
     wanted.samples = 512;
     wanted.callback = fillAudio;
     SDL_AudioSpec obtained{};
-    output.device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    output.device = api->OpenAudioDevice(nullptr, 0, &wanted, &obtained, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
     if (output.device == 0) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        api->QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
+    output.sdl = api;
     output.sampleRate = obtained.freq > 0 ? obtained.freq : SAMPLE_RATE_HZ;
-    SDL_PauseAudioDevice(output.device, 0);
+    api->PauseAudioDevice(output.device, 0);
     return true;
 }
 
@@ -106,9 +111,10 @@ void startBell(unsigned frequencyHz, unsigned milliseconds) {
 
 void closeOutput() {
     if (output.device == 0) return;
-    SDL_CloseAudioDevice(output.device);
+    output.sdl->CloseAudioDevice(output.device);
     output.device = 0;
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    output.sdl->QuitSubSystem(SDL_INIT_AUDIO);
+    output.sdl = nullptr;
 }
 
 }  // namespace dos::speaker_host

@@ -5,13 +5,13 @@
 // a renderer would start a software GL with a thread per core where there
 // is none (a remote X server, Xvfb). Keys typed into the window and a
 // close of the window go to the keyboard buffer; Ctrl+C in the window is
-// Ctrl-Break, as on the terminal.
+// Ctrl-Break, as on the terminal. SDL is loaded when a window is first
+// opened; where it cannot be, there is no window, as in a build without SDL.
 
 #include "runtime/internal/vga_host.h"
 
 #ifdef HAVE_SDL2
 
-#include <SDL.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -27,6 +27,7 @@
 #include "runtime/console/keyboard.h"
 #include "runtime/internal/console_host.h"
 #include "runtime/internal/host_calls.h"
+#include "runtime/internal/sdl_library.h"
 #include "runtime/text/cp437.h"
 #include "runtime/text/utf8.h"
 
@@ -45,6 +46,7 @@ struct Window {
     bool videoStarted = false;
 };
 
+const sdl::Functions* api = nullptr;  // SDL, once a window has been asked for
 Window shown;
 bool closeAsked = false;  // the window has been asked to close since it opened
 
@@ -108,7 +110,7 @@ void queueText(std::string_view text) {
 
 void handleEvents() {
     SDL_Event event;
-    while (SDL_PollEvent(&event) != 0) {
+    while (api->PollEvent(&event) != 0) {
         switch (event.type) {
             case SDL_WINDOWEVENT:  // its close comes before SDL_QUIT; one key for both
                 if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
@@ -160,15 +162,15 @@ struct QuietStandardError {
 // keys for ever. SDL_VIDEODRIVER, when set, is the user's choice and wins.
 bool startVideo(const char* driver, std::string& error) {
     const bool userChoice = variableSet("SDL_VIDEODRIVER");
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        error = SDL_GetError();
+    api->SetHint(SDL_HINT_VIDEODRIVER, driver);
+    if (api->InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        error = api->GetError();
         return false;
     }
-    const char* current = SDL_GetCurrentVideoDriver();
+    const char* current = api->GetCurrentVideoDriver();
     if (userChoice || (current != nullptr && std::strcmp(current, driver) == 0)) return true;
     error = std::string("SDL chose the ") + (current != nullptr ? current : "unknown") + " video driver";
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    api->QuitSubSystem(SDL_INIT_VIDEO);
     return false;
 }
 
@@ -197,10 +199,12 @@ bool startVideoOnNamedDisplay(std::string& error) {
 bool openWindow() {
     if (shown.window != nullptr) return true;
     if (!variableSet("DISPLAY") && !variableSet("WAYLAND_DISPLAY")) return false;
+    api = sdl::library();
+    if (api == nullptr) return false;
     // The runtime owns SIGINT (Ctrl-Break); SDL must not take it over.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    api->SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // The window surface is the X server's own image, not a GL texture.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    api->SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     std::string error;
     if (!startVideoOnNamedDisplay(error)) {
         detail::reportOnStderr(std::string(program_invocation_short_name) + ": no window: " + error + "\n");
@@ -208,18 +212,18 @@ bool openWindow() {
     }
     shown.videoStarted = true;
     closeAsked = false;
-    shown.window = SDL_CreateWindow(program_invocation_short_name, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                    WINDOW_WIDTH_PX, WINDOW_HEIGHT_PX, SDL_WINDOW_RESIZABLE);
+    shown.window = api->CreateWindow(program_invocation_short_name, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                     WINDOW_WIDTH_PX, WINDOW_HEIGHT_PX, SDL_WINDOW_RESIZABLE);
     if (shown.window != nullptr) {
-        shown.frame = SDL_CreateRGBSurfaceWithFormat(0, TEXT_PICTURE_WIDTH_PX, TEXT_PICTURE_HEIGHT_PX, 32,
-                                                     SDL_PIXELFORMAT_ARGB8888);
+        shown.frame = api->CreateRGBSurfaceWithFormat(0, TEXT_PICTURE_WIDTH_PX, TEXT_PICTURE_HEIGHT_PX, 32,
+                                                      SDL_PIXELFORMAT_ARGB8888);
     }
     if (shown.frame == nullptr) {
-        detail::reportOnStderr(std::string(program_invocation_short_name) + ": no window: " + SDL_GetError() + "\n");
+        detail::reportOnStderr(std::string(program_invocation_short_name) + ": no window: " + api->GetError() + "\n");
         closeWindow();
         return false;
     }
-    SDL_StartTextInput();
+    api->StartTextInput();
     // From now on the window is where keys come from; the end of standard
     // input no longer ends a key wait.
     detail::setWindowKeySource(handleEvents);
@@ -271,10 +275,10 @@ void drawScaled32(SDL_Surface& surface, const SDL_Rect& picture, const std::uint
 void presentWindow(const std::uint8_t* pixels, int width, int height, const DacPalette& palette) {
     if (shown.window == nullptr) return;
     // The window surface is made anew after a resize; look it up each time.
-    SDL_Surface* surface = SDL_GetWindowSurface(shown.window);
+    SDL_Surface* surface = api->GetWindowSurface(shown.window);
     if (surface != nullptr) {
         if (surface->w != shown.surfaceWidth || surface->h != shown.surfaceHeight) {
-            SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));  // the letterbox bars
+            api->FillRect(surface, nullptr, api->MapRGB(surface->format, 0, 0, 0));  // the letterbox bars
             shown.surfaceWidth = surface->w;
             shown.surfaceHeight = surface->h;
         }
@@ -282,22 +286,22 @@ void presentWindow(const std::uint8_t* pixels, int width, int height, const DacP
         SDL_Surface& target = direct ? *surface : *shown.frame;
         std::uint32_t colours[256];
         for (std::size_t i = 0; i < 256; ++i) {
-            colours[i] = SDL_MapRGB(target.format, dacTo8Bit(palette[i * 3]), dacTo8Bit(palette[i * 3 + 1]),
-                                    dacTo8Bit(palette[i * 3 + 2]));
+            colours[i] = api->MapRGB(target.format, dacTo8Bit(palette[i * 3]), dacTo8Bit(palette[i * 3 + 1]),
+                                     dacTo8Bit(palette[i * 3 + 2]));
         }
         const SDL_Rect picture = pictureIn(*surface);
         if (direct) {
-            if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+            if (SDL_MUSTLOCK(surface)) api->LockSurface(surface);
             drawScaled32(*surface, picture, pixels, width, height, colours);
-            if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+            if (SDL_MUSTLOCK(surface)) api->UnlockSurface(surface);
         } else {
             // A display of another depth: SDL converts and scales.
             const SDL_Rect whole{0, 0, width, height};
             drawScaled32(*shown.frame, whole, pixels, width, height, colours);
             SDL_Rect into = picture;
-            SDL_BlitScaled(shown.frame, &whole, surface, &into);
+            api->UpperBlitScaled(shown.frame, &whole, surface, &into);
         }
-        SDL_UpdateWindowSurface(shown.window);
+        api->UpdateWindowSurface(shown.window);
     }
     handleEvents();
 }
@@ -307,11 +311,11 @@ bool windowCloseRequested() { return closeAsked; }
 void closeWindow() {
     if (!shown.videoStarted) return;
     detail::setWindowKeySource(nullptr);
-    SDL_StopTextInput();
-    if (shown.frame != nullptr) SDL_FreeSurface(shown.frame);
-    if (shown.window != nullptr) SDL_DestroyWindow(shown.window);
+    api->StopTextInput();
+    if (shown.frame != nullptr) api->FreeSurface(shown.frame);
+    if (shown.window != nullptr) api->DestroyWindow(shown.window);
     shown = Window{};
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    api->QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 }  // namespace dos::vga_host

@@ -328,7 +328,63 @@ TEST(ChimeTest, RunWithoutAScreenOpensNoSoundOutput) {
     EXPECT_FALSE(fs::exists(sound.file));
 }
 
+// The files the dynamic loader maps, as it reports them on standard error
+// with LD_DEBUG=files (dlopen included); the run's own reports stand among them.
+constexpr const char* LOADER_RECORD = "LD_DEBUG";
+constexpr const char* LOADED_LIBC = "file=libc.so";
+constexpr const char* LOADED_SDL = "file=libSDL2";
+constexpr const char* LOADED_CRYPTO = "file=libcrypto";
+
+// A nightly run plays no sound and opens no window, so it must not pay for
+// loading SDL and the display and sound libraries behind it; only the
+// check's search for copies loads the crypto library, for their digests.
+TEST(StartUpTest, OnlyWhatTheRunUsesIsLoaded) {
+    Board board;
+    board.addArea("Copies", "area2", {{"A2.ZIP", 1000}}, "A2.ZIP       same bytes as A.ZIP\r\n");
+    struct Case {
+        std::vector<std::string> arguments;
+        bool cryptoLoaded;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {{}, false, 0},
+        {{"--check"}, false, 0},
+        {{"--check", "--duplicates"}, true, 10},
+    };
+    for (const Case& c : cases) {
+        const std::string label = ::testing::PrintToString(c.arguments);
+        const RunResult run = board.runWith({{"PROBOARD", "pb"}, {LOADER_RECORD, "files"}}, c.arguments);
+        EXPECT_EQ(run.exitCode, c.exitCode) << label << run.standardError;
+        ASSERT_NE(run.standardError.find(LOADED_LIBC), std::string::npos) << "no loader record: " << run.standardError;
+        EXPECT_EQ(run.standardError.find(LOADED_SDL), std::string::npos) << label;
+        EXPECT_EQ(run.standardError.find(LOADED_CRYPTO) != std::string::npos, c.cryptoLoaded) << label;
+        if (c.cryptoLoaded) {
+            EXPECT_NE(run.standardOutput.find("A2.ZIP\tsame content as A.ZIP"), std::string::npos)
+                << run.standardOutput;
+        }
+    }
+}
+
 #ifdef SOUND_OUTPUT
+// The same record shows SDL loaded once a sound is really played.
+TEST(StartUpTest, TheChimeOnATerminalLoadsSdl) {
+    Board board;
+    const RecordedSound sound;
+    const Outcome run = launch(board,
+                               {.onTerminal = true,
+                                .inChild =
+                                    [&] {
+                                        for (const auto& [name, value] : sound.environment()) {
+                                            ::setenv(name.c_str(), value.c_str(), 1);
+                                        }
+                                        ::setenv(LOADER_RECORD, "files", 1);
+                                    }},
+                               noAction);
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_NE(run.errors.find(LOADED_SDL), std::string::npos) << run.errors;
+    EXPECT_TRUE(fs::exists(sound.file));
+}
+
 TEST(ChimeTest, OnATerminalTheThreeTonesAreHeard) {
     Board board;
     const RecordedSound sound;

@@ -14,7 +14,9 @@
 #include "listcore/run/title_text.h"
 #include "runtime/console/console.h"
 #include "runtime/internal/host_calls.h"
+#include "runtime/internal/sdl_library.h"
 #include "runtime/internal/speaker_host.h"
+#include "runtime/internal/vga_host.h"
 #include "runtime/sound/speaker.h"
 #include "tests/support/environment.h"
 #include "tests/support/files.h"
@@ -107,6 +109,60 @@ TEST(SoundOutput, StandardErrorIsTheSameFileAfterTheOpeningWhateverFails) {
         EXPECT_TRUE(shown.st_dev == expected.st_dev && shown.st_ino == expected.st_ino) << c.name;
     }
     ::close(original);
+}
+
+// SDL is loaded when a sound or a window is first wanted. Where it cannot
+// be, or lacks a function the back ends call, there is neither, as in a
+// build without SDL: no report, and a library that was opened is closed.
+void* noLibrary(const char*, int) { return nullptr; }
+void* withoutAudioDevices(void* library, const char* name) {
+    if (std::string_view(name) == "SDL_OpenAudioDevice") return nullptr;
+    return dos::realHostCalls().findSymbol(library, name);
+}
+int librariesClosed = 0;
+int countClose(void* library) {
+    ++librariesClosed;
+    return dos::realHostCalls().unloadLibrary(library);
+}
+
+TEST(SoundOutput, WithoutALoadableSdlThereIsNoSoundAndNoWindowAndNoReport) {
+    struct Case {
+        const char* name;
+        void (*fail)(dos::HostCalls&);
+        int closed;
+    };
+    const Case cases[] = {
+        {"no library", [](dos::HostCalls& calls) { calls.loadLibrary = noLibrary; }, 0},
+        {"a function missing", [](dos::HostCalls& calls) { calls.findSymbol = withoutAudioDevices; }, 1},
+    };
+    const testing_support::ScopedEnvironment audio("SDL_AUDIODRIVER", "dummy");
+    const testing_support::ScopedEnvironment display("DISPLAY", ":9999");  // would be tried, and reported
+    const testing_support::ScratchDirectory scratch;
+    const int original = ::dup(STDERR_FILENO);
+    ASSERT_GE(original, 0);
+    for (const Case& c : cases) {
+        const std::filesystem::path reports = scratch / "stderr";
+        const int file = ::open(reports.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(file, 0);
+        ASSERT_EQ(::dup2(file, STDERR_FILENO), STDERR_FILENO);
+        ::close(file);
+
+        librariesClosed = 0;
+        dos::sdl::detail::lookUpAgain();  // an earlier test may have loaded it
+        c.fail(dos::hostCalls());
+        dos::hostCalls().unloadLibrary = countClose;
+        EXPECT_EQ(dos::sdl::library(), nullptr) << c.name;
+        EXPECT_FALSE(dos::speaker_host::openOutput()) << c.name;
+        EXPECT_FALSE(dos::vga_host::openWindow()) << c.name;
+        dos::hostCalls() = dos::realHostCalls();
+
+        ::dup2(original, STDERR_FILENO);
+        EXPECT_EQ(testing_support::readBytes(reports), "") << c.name;
+        EXPECT_EQ(librariesClosed, c.closed * 3) << c.name;  // each of the three calls tried to load it
+    }
+    ::close(original);
+    // A failed load is not remembered: once the library can be had, it is.
+    EXPECT_NE(dos::sdl::library(), nullptr);
 }
 #endif
 

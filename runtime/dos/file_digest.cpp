@@ -1,0 +1,54 @@
+#include "runtime/dos/file_digest.h"
+
+#include <openssl/evp.h>
+
+#include <errno.h>
+
+#include <memory>
+#include <mutex>
+
+#include "runtime/dos/file_blocks.h"
+#include "runtime/internal/console_host.h"
+#include "runtime/internal/crypto_library.h"
+
+namespace dos {
+namespace {
+
+std::once_flag missingLibraryReported;
+
+}  // namespace
+
+std::optional<Sha256> readFileSha256(std::string_view dosPath, std::string& failureReason) {
+    const crypto::Functions* evp = crypto::library();
+    if (evp == nullptr) {
+        failureReason = std::string(crypto::soname()) + " cannot be loaded";
+        // Said once, since every comparison by content is lost with it.
+        std::call_once(missingLibraryReported, [&] {
+            detail::reportOnStderr(std::string(program_invocation_short_name) +
+                                   ": files are not compared by their contents: " + failureReason + "\n");
+        });
+        return std::nullopt;
+    }
+    const std::unique_ptr<EVP_MD_CTX, decltype(evp->MD_CTX_free)> context(evp->MD_CTX_new(), evp->MD_CTX_free);
+    if (!context || evp->DigestInit_ex(context.get(), evp->sha256(), nullptr) != 1) {
+        failureReason = "SHA-256 not available";
+        return std::nullopt;
+    }
+    bool hashed = true;
+    const bool read = readFileBlocks(
+        dosPath,
+        [&](std::span<const char> block) {
+            hashed = hashed && evp->DigestUpdate(context.get(), block.data(), block.size()) == 1;
+        },
+        failureReason);
+    Sha256 digest{};
+    unsigned int length = 0;
+    if (!read) return std::nullopt;
+    if (!hashed || evp->DigestFinal_ex(context.get(), digest.data(), &length) != 1 || length != digest.size()) {
+        failureReason = "SHA-256 failed";
+        return std::nullopt;
+    }
+    return digest;
+}
+
+}  // namespace dos
