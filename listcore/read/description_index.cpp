@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <numeric>
 #include <utility>
@@ -301,28 +302,29 @@ constexpr std::uint64_t nextNameHash(std::uint64_t hash, char c) {
     return (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3u;
 }
 
-bool holdsName(const LookedUpNames& names, std::uint64_t hash, std::string_view name) {
+// Where in the table name is held, or the free slot where it would go,
+// looking from its hash on; equal compares a name with a slot's.
+template <typename Equal>
+std::size_t slotFor(const LookedUpNames& names, std::uint64_t hash, std::string_view name, Equal equal) {
     const std::size_t mask = names.slots.size() - 1;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
         const LookedUpNames::Slot& slot = names.slots[i];
-        if (slot.name.empty()) return false;
-        if (slot.hash == hash && slot.name == name) return true;
+        if (slot.name.empty() || (slot.hash == hash && equal(name, slot.name))) return i;
     }
+}
+
+bool holdsName(const LookedUpNames& names, std::uint64_t hash, std::string_view name) {
+    return !names.slots[slotFor(names, hash, name, std::equal_to<std::string_view>())].name.empty();
 }
 
 // holdsName for a name whose ASCII letters may be in either case, among
 // names held in upper case.
 bool holdsFoldedName(const LookedUpNames& names, std::uint64_t hash, std::string_view name) {
-    const std::size_t mask = names.slots.size() - 1;
-    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-        const LookedUpNames::Slot& slot = names.slots[i];
-        if (slot.name.empty()) return false;
-        if (slot.hash == hash && slot.name.size() == name.size() &&
-            std::equal(name.begin(), name.end(), slot.name.begin(),
-                       [](char a, char b) { return dos::upperAscii(a) == b; })) {
-            return true;
-        }
-    }
+    const auto folded = [](std::string_view asked, std::string_view held) {
+        return asked.size() == held.size() && std::equal(asked.begin(), asked.end(), held.begin(),
+                                                         [](char a, char b) { return dos::upperAscii(a) == b; });
+    };
+    return !names.slots[slotFor(names, hash, name, folded)].name.empty();
 }
 
 std::uint64_t nameHash(std::string_view name, bool fold) {
@@ -360,11 +362,8 @@ LookedUpNames lookedUpNames(std::span<const std::string_view> names, bool anyCas
         } else if (holdsName(looked, hash, name)) {
             continue;
         }
-        for (std::size_t i = hash & (size - 1);; i = (i + 1) & (size - 1)) {
-            if (!looked.slots[i].name.empty()) continue;
-            looked.slots[i] = {hash, name};
-            break;
-        }
+        // Not held yet (looked up above), so the slot found is a free one.
+        looked.slots[slotFor(looked, hash, name, std::equal_to<std::string_view>())] = {hash, name};
         if (name.size() > DESCRIPTION_LINE_CAPACITY) continue;
         looked.lengths.set(name.size());
         looked.longest = std::max(looked.longest, name.size());

@@ -131,8 +131,8 @@ inline std::string_view storedLine(const DescriptionIndex& index, std::uint32_t 
 struct LookedUpNames {
     bool anyCase = false;
     std::string foldedNames;
-    // An open-addressed table of the names by the hash of their bytes
-    // (lookedUpNameHash), a power of two in size and at most half full.
+    // An open-addressed table of the names by the hash of their bytes, taken
+    // a byte at a time, a power of two in size and at most half full.
     struct Slot {
         std::uint64_t hash = 0;
         std::string_view name;  // empty: a free slot
