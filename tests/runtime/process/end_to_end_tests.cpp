@@ -318,6 +318,10 @@ struct RecordedSound {
     testing_support::Variables variables() const {
         return {{"PROBOARD", "pb"}, {"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", file.string()}};
     }
+    // In a launched child: sound goes to the file.
+    void setInChild() const {
+        for (const auto& [name, value] : environment()) ::setenv(name.c_str(), value.c_str(), 1);
+    }
 };
 
 TEST(ChimeTest, RunWithoutAScreenOpensNoSoundOutput) {
@@ -374,9 +378,7 @@ TEST(StartUpTest, TheChimeOnATerminalLoadsSdl) {
                                {.onTerminal = true,
                                 .inChild =
                                     [&] {
-                                        for (const auto& [name, value] : sound.environment()) {
-                                            ::setenv(name.c_str(), value.c_str(), 1);
-                                        }
+                                        sound.setInChild();
                                         ::setenv(LOADER_RECORD, "files", 1);
                                     }},
                                noAction);
@@ -388,15 +390,7 @@ TEST(StartUpTest, TheChimeOnATerminalLoadsSdl) {
 TEST(ChimeTest, OnATerminalTheThreeTonesAreHeard) {
     Board board;
     const RecordedSound sound;
-    const Outcome run = launch(board,
-                               {.onTerminal = true,
-                                .inChild =
-                                    [&] {
-                                        for (const auto& [name, value] : sound.environment()) {
-                                            ::setenv(name.c_str(), value.c_str(), 1);
-                                        }
-                                    }},
-                               noAction);
+    const Outcome run = launch(board, {.onTerminal = true, .inChild = [&] { sound.setInChild(); }}, noAction);
     EXPECT_EQ(run.exitCode, 0) << run.errors;
     // 16-bit samples of square waves at 600, 900 and 1200 Hz for 100 ms each:
     // about 2 x (60 + 90 + 120) changes of sign.
