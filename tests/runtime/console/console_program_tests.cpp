@@ -73,6 +73,18 @@ int exitCodeOf(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 12
 
 // Runs the demo with stdin, stdout and stderr on pipes. With interrupt set,
 // stdin stays open and SIGINT is sent once the program says "waiting".
+// Waits (at most about five seconds) until the process's main thread sleeps.
+void waitUntilAsleep(pid_t pid) {
+    const std::string statPath = "/proc/" + std::to_string(pid) + "/stat";
+    for (int tries = 0; tries < 5000; ++tries) {
+        const std::string stat = readBytes(statPath);
+        // "PID (NAME) STATE ...": the state follows the name's closing parenthesis.
+        const std::size_t close = stat.rfind(')');
+        if (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'S') return;
+        ::usleep(1000);
+    }
+}
+
 ProgramRun runDemo(const std::vector<std::string>& args, const std::string& input = "", bool interrupt = false,
                    std::string dumpPath = "") {
     const testing_support::ScratchDirectory dir;
@@ -115,6 +127,11 @@ ProgramRun runDemo(const std::vector<std::string>& args, const std::string& inpu
             (i == 0 ? run.out : run.err).append(buffer, static_cast<std::size_t>(n));
         }
         if (interrupt && !interrupted && run.err.find("waiting\n") != std::string::npos) {
+            // Sent once the program sleeps in its wait, not while it is still
+            // on the way there: under ThreadSanitizer a signal that arrives
+            // before the wait is held back until the wait ends, and so would
+            // never wake it.
+            waitUntilAsleep(pid);
             ::kill(pid, SIGINT);
             interrupted = true;
         }
