@@ -13,6 +13,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "runtime/dos/file_identity.h"
@@ -641,16 +642,23 @@ void commitReplacements(std::span<TextFile* const> files, std::span<ReplacedDire
     if (!removeJournal(journal)) abandon(steps, journal, hold, steps.front(), errno, where);
     hold.release();
 
+    // What is left of yesterday goes: the files' second names, the previous
+    // directories (where the new ones were, or aside), and the handles that
+    // hold the previous files, whose last close frees their blocks.
+    std::vector<std::string> previousTrees;
+    std::vector<int> previousFiles;
     for (Step& step : steps) {
         if (step.kind == Step::Kind::file) {
             if (!step.previous.empty()) hostCalls().unlink(step.previous.c_str());
             detail::finishReplacement(*step.file);
-            continue;
+            if (step.previousLock >= 0) previousFiles.push_back(std::exchange(step.previousLock, -1));
+        } else if (step.previousId.exists) {
+            previousTrees.push_back(entryIdOf(step.fresh) == step.previousId ? step.fresh : step.previous);
         }
-        // The previous directory is where the new one was, or aside.
-        if (step.previousId.exists) {
-            detail::removeTree(entryIdOf(step.fresh) == step.previousId ? step.fresh : step.previous);
-        }
+    }
+    detail::removeTreesClosing(previousTrees, previousFiles);
+    for (Step& step : steps) {
+        if (step.kind == Step::Kind::file) continue;
         detail::forgetUnfinishedDirectory(step.directory->newPath);
         if (step.directory->lockHandle >= 0) hostCalls().close(step.directory->lockHandle);
         step.directory->lockHandle = -1;

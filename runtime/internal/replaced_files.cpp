@@ -7,11 +7,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <new>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -19,6 +24,7 @@
 #include "runtime/internal/host_files.h"
 #include "runtime/internal/text_file_host.h"
 #include "runtime/process/process.h"
+#include "runtime/process/worker_threads.h"
 
 namespace dos::detail {
 
@@ -175,6 +181,71 @@ int removeTree(const std::string& path) {
     }
     if (hostCalls().rmdir(path.c_str()) != 0 && failure == 0 && errno != ENOENT) failure = errno;
     return failure;
+}
+
+void removeTreesClosing(const std::vector<std::string>& trees, const std::vector<int>& handles) {
+    // Below this many entries the threads' start costs more than the waits
+    // they overlap; past eight removals in flight the disk measured got no
+    // faster.
+    constexpr std::size_t MIN_ENTRIES_TO_SPREAD = 32;
+    constexpr std::size_t ENTRIES_PER_THREAD = 16;
+    constexpr std::size_t MAX_THREADS = 8;
+
+    std::vector<std::string> entries;
+    std::vector<bool> listed(trees.size(), false);
+    for (std::size_t i = 0; i < trees.size(); ++i) {
+        struct stat info {};
+        if (hostCalls().lstat(trees[i].c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) continue;
+        listed[i] = listDirectory(trees[i], entries);
+    }
+    // The handles first: the last close of a large file unlinked before
+    // frees all its blocks, the longest single wait.
+    const std::size_t tasks = handles.size() + entries.size();
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        try {
+            for (std::size_t task = next++; task < tasks; task = next++) {
+                if (task < handles.size()) {
+                    hostCalls().close(handles[task]);
+                } else {
+                    removeTree(entries[task - handles.size()]);
+                }
+            }
+        } catch (const std::bad_alloc&) {
+            // The entry in hand stays, as after any failed removal: its
+            // directory is then a leftover, for the next run to remove.
+        }
+    };
+    std::size_t wanted = entries.size() >= MIN_ENTRIES_TO_SPREAD
+                             ? std::min(MAX_THREADS, entries.size() / ENTRIES_PER_THREAD) - 1
+                             : 0;
+    std::vector<std::thread> threads;
+    try {
+        threads.reserve(wanted);
+    } catch (const std::bad_alloc&) {
+        wanted = 0;
+    }
+    for (std::size_t i = 0; i < wanted; ++i) {
+        try {
+            threads.emplace_back([&] {
+                prepareWorkerThread();
+                work();
+            });
+        } catch (const std::system_error&) {
+            break;  // fewer threads: this one takes what they would have
+        }
+    }
+    work();
+    for (std::thread& thread : threads) thread.join();
+    // A tree not listed (gone, not a directory, unreadable) is removed as
+    // removeTree does, for whatever part of it can go.
+    for (std::size_t i = 0; i < trees.size(); ++i) {
+        if (listed[i]) {
+            hostCalls().rmdir(trees[i].c_str());
+        } else {
+            removeTree(trees[i]);
+        }
+    }
 }
 
 std::string directoryOf(const std::string& path) {

@@ -56,6 +56,13 @@ bool listDirectory(const std::string& path, std::vector<std::string>& entries);
 // symbolic link. Returns 0, or the errno of the first failure.
 int removeTree(const std::string& path);
 
+// Removes each tree as removeTree does and closes each handle, side by side
+// on a few threads when the trees hold many entries: where the file system
+// discards the blocks it frees, every removed file (and the last close of a
+// file already unlinked) waits on the device, and those waits overlap.
+// Otherwise everything is done here, in order.
+void removeTreesClosing(const std::vector<std::string>& trees, const std::vector<int>& handles);
+
 // --- Before replacing ------------------------------------------------------------
 // Whether finalPath can be replaced by a rename: its name fits, its directory
 // exists and may be written, it is not a directory (a directory target:

@@ -413,6 +413,35 @@ TEST_F(Replacement, ADirectoryIsSwappedInWithTheFilesOrNotAtAll) {
                 "A\\.TXT \\(/.*/A\\.TXT\\): Not a directory");
 }
 
+std::size_t openHandles() {
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++count;
+    return count;
+}
+
+// The previous directory is removed after the commit by several threads when
+// it is large, beside the last close of the previous files: all of it goes,
+// subdirectories included, and no handle is left open.
+TEST_F(Replacement, ALargePreviousDirectoryGoesWholeWithThePreviousFiles) {
+    for (int i = 0; i < 300; ++i) writeBytes(dir_.path() / "SITE" / ("page-" + std::to_string(i) + ".html"), "old");
+    for (int i = 0; i < 40; ++i) writeBytes(dir_.path() / "SITE" / "old" / (std::to_string(i) + ".html"), "old");
+    const std::size_t handlesBefore = openHandles();
+    dos::ReplacedDirectory site;
+    writeSite(site, "T:\\SITE", "new site");
+    dos::TextFile a;
+    dos::createForWriting(a, "T:\\A.TXT", dos::WriteTarget::replaceOnClose);
+    dos::writeText(a, "new a");
+    dos::closeFileKeepingTarget(a);
+    dos::TextFile* const files[] = {&a};
+    dos::ReplacedDirectory* const directories[] = {&site};
+    dos::commitReplacements(files, directories);
+    EXPECT_EQ(entriesOf(dir_.path()), (std::vector<std::string>{"A.TXT", "B.TXT", "SITE"}));
+    EXPECT_EQ(entriesOf(dir_.path() / "SITE"), (std::vector<std::string>{"areas", "index.html"}));
+    EXPECT_EQ(readBytes(dir_.path() / "SITE" / "areas" / "1.html"), "new site");
+    EXPECT_EQ(readBytes(dir_.path() / "A.TXT"), "new a");
+    EXPECT_EQ(openHandles(), handlesBefore);
+}
+
 // --- File identities --------------------------------------------------------------
 
 TEST_F(Replacement, FilesAreToldApartByWhereTheyAreNotByHowTheyAreSpelled) {
