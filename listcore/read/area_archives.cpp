@@ -1,8 +1,8 @@
 #include "listcore/read/area_archives.h"
 
 #include <algorithm>
-#include <functional>
-#include <optional>
+#include <string>
+#include <vector>
 
 #include "listcore/read/archives/archive_file.h"
 #include "listcore/read/archives/prepared_reading.h"
@@ -26,30 +26,32 @@ std::string_view sourceName(std::string_view member) {
     return {};
 }
 
-// What one archive gave: its note and its description's lines.
+// What one archive gave: its note and where its description's lines are:
+// already in the area's text (a reading the cache held, copied as it was
+// found), or in lines (one read from its archive).
 struct Outcome {
     bool read = false;  // an archive, read or not
     ArchiveNote note;
     std::string lines;  // each ended by '\n'
+    bool inText = false;
+    std::size_t linesStart = 0;
+    std::size_t linesLength = 0;
 };
 
-Outcome outcomeOf(std::string_view name, archives::PreparedReading&& reading) {
-    Outcome outcome;
-    if (reading.outcome == archives::ArchiveOutcome::notAnArchive) return outcome;
+void noteOutcome(Outcome& outcome, std::string_view name, const archives::PreparedReadingView& reading) {
+    if (reading.outcome == archives::ArchiveOutcome::notAnArchive) return;
     outcome.read = true;
     ArchiveNote& note = outcome.note;
     note.name.assign(name);
     note.outcome = reading.outcome;
-    note.reason = std::move(reading.reason);
+    note.reason.assign(reading.reason);
     if (reading.outcome == archives::ArchiveOutcome::described) {
         note.source = sourceName(reading.memberName);
         note.textLines = reading.textLines;
         note.widestColumns = reading.widestColumns;
         note.hadEscapeSequences = reading.hadEscapeSequences;
         note.withinConvention = note.source != "FILE_ID.DIZ" || reading.withinConvention();
-        outcome.lines = std::move(reading.lines);
     }
-    return outcome;
 }
 
 }  // namespace
@@ -81,53 +83,90 @@ void describeFromArchives(const AreaSpec& area, const ArchiveDescriptions& archi
     // reading is turned into its lines at once: an area's raw members could
     // be a few thousand of 64 KiB.
     const std::size_t count = wanted.size();
-    std::vector<archives::ArchiveKey> keys(count);
+    std::vector<archives::DirectoryArchive> found(count);
     std::vector<Outcome> outcomes(count);
     // Bytes, not bits: the tasks write their own elements side by side.
     std::vector<unsigned char> toRead(count, 0);
-    const auto inTasks = [&](const std::function<void(std::size_t)>& each) {
-        const auto task = [&](std::size_t number) {
-            const std::size_t end = std::min(count, (number + 1) * ARCHIVES_PER_TASK);
-            for (std::size_t i = number * ARCHIVES_PER_TASK; i < end; ++i) each(i);
-        };
-        const std::size_t tasks = (count + ARCHIVES_PER_TASK - 1) / ARCHIVES_PER_TASK;
-        if (parallelFor != nullptr) {
-            (*parallelFor)(tasks, task);
-        } else {
-            for (std::size_t number = 0; number < tasks; ++number) task(number);
-        }
-    };
     // The scan's stamps are the keys: an archive changed since then is read
     // again, as it is when opened.
     for (std::size_t i = 0; i < count; ++i) {
         const auto host = read.files.hostFiles.find(wanted[i]);
         if (host == read.files.hostFiles.end()) continue;
-        keys[i] = archives::ArchiveKey{directory + "/" + host->second.hostName, host->second.size,
-                                       host->second.modifiedNs};
+        found[i] = {host->second.hostName, host->second.size, host->second.modifiedNs};
         toRead[i] = 1;
     }
+    const std::string hostDirectory = directory + "/";
+    ArchiveTexts& texts = read.archiveDescriptions;
     if (archives.cache != nullptr) {
-        archives.cache->findEach(keys, [&](std::size_t i, archives::PreparedReading&& reading) {
-            if (toRead[i] == 0) return;
-            outcomes[i] = outcomeOf(wanted[i], std::move(reading));
-            toRead[i] = 0;
-        });
+        archives.cache->findInDirectory(hostDirectory, found,
+                                        [&](std::size_t i, const archives::PreparedReadingView& reading) {
+                                            if (toRead[i] == 0) return;
+                                            Outcome& outcome = outcomes[i];
+                                            noteOutcome(outcome, wanted[i], reading);
+                                            if (outcome.read && !reading.lines.empty()) {
+                                                outcome.inText = true;
+                                                outcome.linesStart = texts.text.size();
+                                                outcome.linesLength = reading.lines.size();
+                                                texts.text += reading.lines;
+                                            }
+                                            toRead[i] = 0;
+                                        });
     }
-    inTasks([&](std::size_t i) {
-        if (toRead[i] == 0) return;
-        archives::ArchiveFileReading fromFile = archives::readArchiveFile(keys[i].hostPath);
+    // Only the archives the cache did not answer are handed out: a warm run
+    // has none, and spreading empty tasks over the workers costs the area
+    // more than its pass over the cache.
+    std::vector<std::size_t> unread;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (toRead[i] != 0) unread.push_back(i);
+    }
+    const auto readArchive = [&](std::size_t i) {
+        archives::ArchiveFileReading fromFile = archives::readArchiveFile(hostDirectory + std::string(found[i].name));
         archives::PreparedReading prepared = archives::prepareReading(std::move(fromFile.reading));
         if (archives.cache != nullptr && fromFile.opened) archives.cache->store(fromFile.key, prepared);
-        outcomes[i] = outcomeOf(wanted[i], std::move(prepared));
-    });
+        noteOutcome(outcomes[i], wanted[i], archives::viewOf(prepared));
+        outcomes[i].lines = std::move(prepared.lines);
+    };
+    const auto task = [&](std::size_t number) {
+        const std::size_t end = std::min(unread.size(), (number + 1) * ARCHIVES_PER_TASK);
+        for (std::size_t k = number * ARCHIVES_PER_TASK; k < end; ++k) readArchive(unread[k]);
+    };
+    const std::size_t tasks = (unread.size() + ARCHIVES_PER_TASK - 1) / ARCHIVES_PER_TASK;
+    if (parallelFor != nullptr && tasks > 1) {
+        (*parallelFor)(tasks, task);
+    } else {
+        for (std::size_t number = 0; number < tasks; ++number) task(number);
+    }
 
+    std::size_t notes = 0;
+    for (const Outcome& outcome : outcomes) notes += outcome.read ? 1 : 0;
+    read.archiveNotes.reserve(notes);
+    texts.rows.reserve(notes);
     for (Outcome& outcome : outcomes) {
         if (!outcome.read) continue;
-        if (!outcome.lines.empty()) {
-            read.archiveDescriptions[outcome.note.name] = OtherDescription{std::move(outcome.lines),
-                                                                           outcome.note.source};
+        if (!outcome.inText && !outcome.lines.empty()) {
+            outcome.inText = true;
+            outcome.linesStart = texts.text.size();
+            outcome.linesLength = outcome.lines.size();
+            texts.text += outcome.lines;
+        }
+        if (outcome.inText) {
+            texts.rows.push_back({.nameStart = texts.text.size(),
+                                  .nameLength = outcome.note.name.size(),
+                                  .linesStart = outcome.linesStart,
+                                  .linesLength = outcome.linesLength,
+                                  .source = outcome.note.source});
+            texts.text += outcome.note.name;
         }
         read.archiveNotes.push_back(std::move(outcome.note));
+    }
+    // Looked up by name; the table's order is seldom that of the names' bytes
+    // everywhere (long names), so the rows are put in it.
+    const std::string_view text = texts.text;
+    const auto byName = [&](const ArchiveTexts::Row& a, const ArchiveTexts::Row& b) {
+        return text.substr(a.nameStart, a.nameLength) < text.substr(b.nameStart, b.nameLength);
+    };
+    if (!std::is_sorted(texts.rows.begin(), texts.rows.end(), byName)) {
+        std::sort(texts.rows.begin(), texts.rows.end(), byName);
     }
 }
 

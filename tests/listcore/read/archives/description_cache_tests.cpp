@@ -137,7 +137,7 @@ TEST(DescriptionCache, ARowThatDoesNotHoldTogetherIsReadAgain) {
         DescriptionCache cache(path, warnings.callback());
         EXPECT_FALSE(cache.find(key).has_value()) << record.size();
         const ArchiveKey keys[] = {key};
-        cache.findEach(keys, [&](std::size_t, PreparedReading&&) { ADD_FAILURE() << record.size(); });
+        cache.findEach(keys, [&](std::size_t, const PreparedReadingView&) { ADD_FAILURE() << record.size(); });
         EXPECT_TRUE(warnings.lines.empty());
     }
     // The same header with lengths that fit is a reading.
@@ -294,7 +294,9 @@ TEST(DescriptionCache, PassesOverDirectoriesGoSideBySide) {
             for (std::size_t archive = 0; archive < ARCHIVES; ++archive) keys.push_back(keyOf(area, archive));
             keys[2].modifiedNs += 1;  // changed since it was kept
             for (int pass = 0; pass < 3; ++pass) {
-                cache.findEach(keys, [&](std::size_t i, PreparedReading&& reading) { found[area][i] = reading.lines; });
+                cache.findEach(keys, [&](std::size_t i, const PreparedReadingView& reading) {
+                    found[area][i] = reading.lines;
+                });
             }
         });
     }
@@ -314,7 +316,7 @@ TEST(DescriptionCache, PassesOverDirectoriesGoSideBySide) {
 
     std::vector<std::string> mixed(3);
     const ArchiveKey several[] = {keyOf(1, 0), {"/elsewhere/5.zip", 1, 1}, keyOf(1, 1)};
-    cache.findEach(several, [&](std::size_t i, PreparedReading&& reading) { mixed[i] = reading.lines; });
+    cache.findEach(several, [&](std::size_t i, const PreparedReadingView& reading) { mixed[i] = reading.lines; });
     EXPECT_EQ(mixed, (std::vector<std::string>{keyOf(1, 0).hostPath + "\n", "x\n", ""}));
 }
 
