@@ -183,6 +183,7 @@ std::unique_lock<std::mutex> DescriptionCache::lockWhenOpen() const {
 }
 
 DescriptionCache::~DescriptionCache() {
+    waitUntilClosed();
     {
         const auto lock = lockWhenOpen();
         flushLocked();
@@ -491,7 +492,32 @@ void DescriptionCache::flush() {
     flushLocked();
 }
 
+void DescriptionCache::closeBeside() {
+    waitUntilClosed();
+    {
+        const auto lock = lockWhenOpen();
+        flushLocked();
+    }
+    try {
+        closer_ = std::thread([this] {
+            dos::prepareWorkerThread();
+            closeNow();
+        });
+    } catch (const std::system_error&) {
+        closeNow();  // no thread to be had: closed here, then
+    }
+}
+
+void DescriptionCache::waitUntilClosed() {
+    if (closer_.joinable()) closer_.join();
+}
+
 void DescriptionCache::close() {
+    waitUntilClosed();
+    closeNow();
+}
+
+void DescriptionCache::closeNow() {
     {
         const auto lock = lockWhenOpen();
         flushLocked();

@@ -86,6 +86,13 @@ public:
     // (and folding its log into it when no other run has it open); the
     // cache then finds nothing and keeps nothing.
     void close();
+    // The same, but only what is pending is written before it returns (a
+    // failure to write it is warned of by then): the file is closed on a
+    // thread of its own, beside the rest of the run. waitUntilClosed, close
+    // and the destructor wait for it; all three on the thread that called
+    // closeBeside.
+    void closeBeside();
+    void waitUntilClosed();
 
     bool usable() const;
 
@@ -111,6 +118,8 @@ private:
     // kept for the next pass, or closed when the cache is no longer what it
     // was opened on. Under the lock.
     void handBack(Reader& reader, int status);
+    // close's work, on whichever thread closes the cache.
+    void closeNow();
     // The cache's lock, once it is open (or found unusable).
     std::unique_lock<std::mutex> lockWhenOpen() const;
     bool openDatabase();
@@ -145,6 +154,7 @@ private:
     mutable std::condition_variable openedChanged_;
     bool opened_ = false;  // the opening is over, well or not
     std::thread opener_;
+    std::thread closer_;
     bool open_ = false;            // in use: neither given up nor closed
     sqlite3* database_ = nullptr;  // the writer, once opened
     sqlite3_stmt* findStatement_ = nullptr;

@@ -154,22 +154,29 @@ TEST(DescriptionCache, ARowThatDoesNotHoldTogetherIsReadAgain) {
     expectSame(cache.find(key), describedBy("", "fits\n"), "a record that holds together");
 }
 
-// Closed after a run's last area: what is pending is kept, the file's log
-// is folded into it (the next run has none to replay), and nothing more is
-// found or kept.
+// Closed after a run's last area, there or beside the run's end: what is
+// pending is kept, the file's log is folded into it (the next run has none
+// to replay), and nothing more is found or kept.
 TEST(DescriptionCache, ClosingKeepsWhatIsPendingAndEndsItsUse) {
-    testing_support::ScratchDirectory scratch;
-    const std::string path = scratch / "diz.sqlite";
-    DescriptionCache cache(path, nullptr);
-    cache.store({"/a.zip", 1, 1}, describedBy("FILE_ID.DIZ", "kept\n"));
-    cache.close();
-    EXPECT_FALSE(cache.usable());
-    EXPECT_FALSE(cache.find({"/a.zip", 1, 1}).has_value());
-    cache.store({"/b.zip", 1, 1}, describedBy("FILE_ID.DIZ", "too late\n"));
-    EXPECT_FALSE(std::filesystem::exists(path + "-wal"));
-    DescriptionCache again(path, nullptr);
-    expectSame(again.find({"/a.zip", 1, 1}), describedBy("FILE_ID.DIZ", "kept\n"), "kept at close");
-    EXPECT_FALSE(again.find({"/b.zip", 1, 1}).has_value());
+    for (const bool beside : {false, true}) {
+        testing_support::ScratchDirectory scratch;
+        const std::string path = scratch / "diz.sqlite";
+        DescriptionCache cache(path, nullptr);
+        cache.store({"/a.zip", 1, 1}, describedBy("FILE_ID.DIZ", "kept\n"));
+        if (beside) {
+            cache.closeBeside();
+            cache.waitUntilClosed();
+        } else {
+            cache.close();
+        }
+        EXPECT_FALSE(cache.usable()) << beside;
+        EXPECT_FALSE(cache.find({"/a.zip", 1, 1}).has_value()) << beside;
+        cache.store({"/b.zip", 1, 1}, describedBy("FILE_ID.DIZ", "too late\n"));
+        EXPECT_FALSE(std::filesystem::exists(path + "-wal")) << beside;
+        DescriptionCache again(path, nullptr);
+        expectSame(again.find({"/a.zip", 1, 1}), describedBy("FILE_ID.DIZ", "kept\n"), "kept at close");
+        EXPECT_FALSE(again.find({"/b.zip", 1, 1}).has_value()) << beside;
+    }
 }
 
 TEST(DescriptionCache, ACacheThatCannotBeOpenedIsBypassedWithOneWarning) {
