@@ -48,7 +48,9 @@ void readArea(const AreaSpec& area, DescriptionReading reading, AreaRead& read, 
     read.archiveNotes.clear();
     read.archiveDescriptions.text.clear();
     read.archiveDescriptions.rows.clear();
-    if (archives != nullptr) describeFromArchives(area, *archives, read, parallelFor);
+    // What each archive gave is looked at by a check alone, which keeps
+    // every line too.
+    if (archives != nullptr) describeFromArchives(area, *archives, read, parallelFor, kept == KeptLines::all);
 }
 
 void releaseArea(AreaRead& read, bool dropWorkingSpace) {

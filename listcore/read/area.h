@@ -100,7 +100,8 @@ enum class KeptLines { all, ofTheFiles };
 // the one place the description loader is called. With parallelFor the
 // stats of the scan are spread through it.
 // With archives, every listed file that no line describes is then read as
-// an archive, and a description found there is what the lookup gives it.
+// an archive, and a description found there is what the lookup gives it;
+// keeping every line (a check), the outcome of each archive is kept too.
 void readArea(const AreaSpec& area, DescriptionReading reading, AreaRead& read,
               const dos::ParallelFor* parallelFor = nullptr, const ArchiveDescriptions* archives = nullptr,
               KeptLines kept = KeptLines::all);

@@ -26,38 +26,42 @@ std::string_view sourceName(std::string_view member) {
     return {};
 }
 
-// What one archive gave: its note and where its description's lines are:
-// already in the area's text (a reading the cache held, copied as it was
-// found), or in lines (one read from its archive).
-struct Outcome {
+// Where one file's description from its archive is: already in the area's
+// text (a reading the cache held, copied in as it was found) or, for one read
+// from its archive, among the lines read.
+struct Placed {
     bool read = false;  // an archive, read or not
-    ArchiveNote note;
-    std::string lines;  // each ended by '\n'
     bool inText = false;
     std::size_t linesStart = 0;
     std::size_t linesLength = 0;
+    std::string_view source;
 };
 
-void noteOutcome(Outcome& outcome, std::string_view name, const archives::PreparedReadingView& reading) {
+void place(Placed& placed, const archives::PreparedReadingView& reading) {
     if (reading.outcome == archives::ArchiveOutcome::notAnArchive) return;
-    outcome.read = true;
-    ArchiveNote& note = outcome.note;
+    placed.read = true;
+    if (reading.outcome == archives::ArchiveOutcome::described) placed.source = sourceName(reading.memberName);
+}
+
+ArchiveNote noteOf(std::string_view name, std::string_view source, const archives::PreparedReadingView& reading) {
+    ArchiveNote note;
     note.name.assign(name);
     note.outcome = reading.outcome;
     note.reason.assign(reading.reason);
     if (reading.outcome == archives::ArchiveOutcome::described) {
-        note.source = sourceName(reading.memberName);
+        note.source = source;
         note.textLines = reading.textLines;
         note.widestColumns = reading.widestColumns;
         note.hadEscapeSequences = reading.hadEscapeSequences;
         note.withinConvention = note.source != "FILE_ID.DIZ" || reading.withinConvention();
     }
+    return note;
 }
 
 }  // namespace
 
 void describeFromArchives(const AreaSpec& area, const ArchiveDescriptions& archives, AreaRead& read,
-                          const dos::ParallelFor* parallelFor) {
+                          const dos::ParallelFor* parallelFor, bool keepNotes) {
     DescriptionIndex& index = read.descriptions;
     std::vector<std::string_view> wanted;
     for (int i = 0; i < read.files.count; ++i) {
@@ -84,7 +88,10 @@ void describeFromArchives(const AreaSpec& area, const ArchiveDescriptions& archi
     // be a few thousand of 64 KiB.
     const std::size_t count = wanted.size();
     std::vector<archives::DirectoryArchive> found(count);
-    std::vector<Outcome> outcomes(count);
+    std::vector<Placed> placed(count);
+    // What a check reports of each archive, in the table's order; a run
+    // lists the descriptions alone.
+    std::vector<ArchiveNote> notes(keepNotes ? count : 0);
     // Bytes, not bits: the tasks write their own elements side by side.
     std::vector<unsigned char> toRead(count, 0);
     // The scan's stamps are the keys: an archive changed since then is read
@@ -101,15 +108,15 @@ void describeFromArchives(const AreaSpec& area, const ArchiveDescriptions& archi
         archives.cache->findInDirectory(hostDirectory, found,
                                         [&](std::size_t i, const archives::PreparedReadingView& reading) {
                                             if (toRead[i] == 0) return;
-                                            Outcome& outcome = outcomes[i];
-                                            noteOutcome(outcome, wanted[i], reading);
-                                            if (outcome.read && !reading.lines.empty()) {
-                                                outcome.inText = true;
-                                                outcome.linesStart = texts.text.size();
-                                                outcome.linesLength = reading.lines.size();
-                                                texts.text += reading.lines;
-                                            }
                                             toRead[i] = 0;
+                                            place(placed[i], reading);
+                                            if (!placed[i].read) return;
+                                            if (keepNotes) notes[i] = noteOf(wanted[i], placed[i].source, reading);
+                                            if (reading.lines.empty()) return;
+                                            placed[i].inText = true;
+                                            placed[i].linesStart = texts.text.size();
+                                            placed[i].linesLength = reading.lines.size();
+                                            texts.text += reading.lines;
                                         });
     }
     // Only the archives the cache did not answer are handed out: a warm run
@@ -119,12 +126,16 @@ void describeFromArchives(const AreaSpec& area, const ArchiveDescriptions& archi
     for (std::size_t i = 0; i < count; ++i) {
         if (toRead[i] != 0) unread.push_back(i);
     }
+    std::vector<std::string> readLines(unread.empty() ? 0 : count);
     const auto readArchive = [&](std::size_t i) {
         archives::ArchiveFileReading fromFile = archives::readArchiveFile(hostDirectory + std::string(found[i].name));
         archives::PreparedReading prepared = archives::prepareReading(std::move(fromFile.reading));
         if (archives.cache != nullptr && fromFile.opened) archives.cache->store(fromFile.key, prepared);
-        noteOutcome(outcomes[i], wanted[i], archives::viewOf(prepared));
-        outcomes[i].lines = std::move(prepared.lines);
+        const archives::PreparedReadingView reading = archives::viewOf(prepared);
+        place(placed[i], reading);
+        if (!placed[i].read) return;
+        if (keepNotes) notes[i] = noteOf(wanted[i], placed[i].source, reading);
+        readLines[i] = std::move(prepared.lines);
     };
     const auto task = [&](std::size_t number) {
         const std::size_t end = std::min(unread.size(), (number + 1) * ARCHIVES_PER_TASK);
@@ -137,27 +148,32 @@ void describeFromArchives(const AreaSpec& area, const ArchiveDescriptions& archi
         for (std::size_t number = 0; number < tasks; ++number) task(number);
     }
 
-    std::size_t notes = 0;
-    for (const Outcome& outcome : outcomes) notes += outcome.read ? 1 : 0;
-    read.archiveNotes.reserve(notes);
-    texts.rows.reserve(notes);
-    for (Outcome& outcome : outcomes) {
-        if (!outcome.read) continue;
-        if (!outcome.inText && !outcome.lines.empty()) {
-            outcome.inText = true;
-            outcome.linesStart = texts.text.size();
-            outcome.linesLength = outcome.lines.size();
-            texts.text += outcome.lines;
+    std::size_t described = 0;
+    std::size_t archivesRead = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (placed[i].read) ++archivesRead;
+        if (placed[i].inText || (!readLines.empty() && !readLines[i].empty())) ++described;
+    }
+    texts.rows.reserve(described);
+    read.archiveNotes.reserve(keepNotes ? archivesRead : 0);
+    for (std::size_t i = 0; i < count; ++i) {
+        Placed& file = placed[i];
+        if (!file.read) continue;
+        if (!file.inText && !readLines.empty() && !readLines[i].empty()) {
+            file.inText = true;
+            file.linesStart = texts.text.size();
+            file.linesLength = readLines[i].size();
+            texts.text += readLines[i];
         }
-        if (outcome.inText) {
+        if (file.inText) {
             texts.rows.push_back({.nameStart = texts.text.size(),
-                                  .nameLength = outcome.note.name.size(),
-                                  .linesStart = outcome.linesStart,
-                                  .linesLength = outcome.linesLength,
-                                  .source = outcome.note.source});
-            texts.text += outcome.note.name;
+                                  .nameLength = wanted[i].size(),
+                                  .linesStart = file.linesStart,
+                                  .linesLength = file.linesLength,
+                                  .source = file.source});
+            texts.text += wanted[i];
         }
-        read.archiveNotes.push_back(std::move(outcome.note));
+        if (keepNotes) read.archiveNotes.push_back(std::move(notes[i]));
     }
     // Looked up by name; the table's order is seldom that of the names' bytes
     // everywhere (long names), so the rows are put in it.
