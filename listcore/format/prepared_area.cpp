@@ -138,7 +138,7 @@ void noteDescriptionSource(PreparedArea& area, ListedFile& file) {
     if (file.description.empty()) return;
     if (describedByDescriptIon(area.read, file.name)) {
         file.descriptionSource = DESCRIPT_ION;
-    } else if (const OtherDescription* other = archiveDescriptionOf(area.read, file.name)) {
+    } else if (const std::optional<OtherDescription> other = archiveDescriptionOf(area.read, file.name)) {
         file.descriptionSource = other->source;
     }
 }

@@ -1,5 +1,6 @@
 #include "listcore/read/area.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -45,8 +46,11 @@ void readArea(const AreaSpec& area, DescriptionReading reading, AreaRead& read, 
         loadDescriptIon(read.descriptIon, std::string(searchDirectory(area.searchPattern)) + std::string(DESCRIPT_ION));
     }
     read.archiveNotes.clear();
-    read.archiveDescriptions.clear();
-    if (archives != nullptr) describeFromArchives(area, *archives, read, parallelFor);
+    read.archiveDescriptions.text.clear();
+    read.archiveDescriptions.rows.clear();
+    // What each archive gave is looked at by a check alone, which keeps
+    // every line too.
+    if (archives != nullptr) describeFromArchives(area, *archives, read, parallelFor, kept == KeptLines::all);
 }
 
 void releaseArea(AreaRead& read, bool dropWorkingSpace) {
@@ -56,7 +60,7 @@ void releaseArea(AreaRead& read, bool dropWorkingSpace) {
     read.hasDescriptIon = false;
     read.archiveNotes.clear();
     read.archiveNotes.shrink_to_fit();
-    read.archiveDescriptions.clear();
+    read.archiveDescriptions = ArchiveTexts{};
     if (dropWorkingSpace) {
         // Swapped with empty indexes, not assigned: a string assigned an
         // empty one keeps its room.
@@ -102,10 +106,7 @@ std::size_t areaMemoryBytes(const AreaRead& read) {
     }
     bytes += roomOf(read.archiveNotes);
     for (const ArchiveNote& note : read.archiveNotes) bytes += hostBlockBytes(note.reason.capacity());
-    for (const auto& [name, other] : read.archiveDescriptions) {
-        bytes += hostBlockBytes(sizeof(std::pair<const std::string, OtherDescription>) + 2 * sizeof(void*)) +
-                 hostBlockBytes(name.capacity()) + hostBlockBytes(other.lines.capacity());
-    }
+    bytes += read.archiveDescriptions.text.capacity() + roomOf(read.archiveDescriptions.rows);
     return bytes;
 }
 
@@ -143,17 +144,22 @@ void appendAreaDescription(AreaRead& read, std::string_view name, std::vector<De
     appendDescription(read.descriptions, name, lines);
     if (lines.size() == before && read.hasDescriptIon) appendDescription(read.descriptIon, name, lines);
     if (lines.size() != before) return;
-    if (const OtherDescription* other = archiveDescriptionOf(read, name)) {
+    if (const std::optional<OtherDescription> other = archiveDescriptionOf(read, name)) {
         archives::forEachLine(other->lines, [&](std::string_view line, std::size_t number) {
             lines.push_back({line, number > 0});
         });
     }
 }
 
-const OtherDescription* archiveDescriptionOf(const AreaRead& read, std::string_view name) {
-    if (read.archiveDescriptions.empty()) return nullptr;
-    const auto found = read.archiveDescriptions.find(name);
-    return found == read.archiveDescriptions.end() ? nullptr : &found->second;
+std::optional<OtherDescription> archiveDescriptionOf(const AreaRead& read, std::string_view name) {
+    const ArchiveTexts& texts = read.archiveDescriptions;
+    const std::string_view text = texts.text;
+    const auto nameOf = [&](const ArchiveTexts::Row& row) { return text.substr(row.nameStart, row.nameLength); };
+    const auto found =
+        std::lower_bound(texts.rows.begin(), texts.rows.end(), name,
+                         [&](const ArchiveTexts::Row& row, std::string_view wanted) { return nameOf(row) < wanted; });
+    if (found == texts.rows.end() || nameOf(*found) != name) return std::nullopt;
+    return OtherDescription{text.substr(found->linesStart, found->linesLength), found->source};
 }
 
 }  // namespace listcore

@@ -4,6 +4,7 @@
 // AreaRead (its files, sorted, and its description lines), touching nothing
 // but that value, so that areas can be read side by side.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,11 +52,27 @@ struct ArchiveNote {
 
 // A description from elsewhere than the description files (an archive's
 // FILE_ID.DIZ) for a file they do not describe: its first line is the
-// description, the others its continuation lines, kept one after the other
-// in one text, each ended by '\n'.
+// description, the others its continuation lines, one after the other, each
+// ended by '\n'.
 struct OtherDescription {
-    std::string lines;
+    std::string_view lines;
     std::string_view source;  // where it came from: "FILE_ID.DIZ", "DESC.SDI"
+};
+
+// The descriptions an area's archives gave, by file name: the names and
+// lines in one text, and a row for each, sorted by name. One block for the
+// text and one for the rows, however many files: the readings of a warm
+// cache are copied in as they are found.
+struct ArchiveTexts {
+    struct Row {
+        std::size_t nameStart = 0;
+        std::size_t nameLength = 0;
+        std::size_t linesStart = 0;
+        std::size_t linesLength = 0;
+        std::string_view source;
+    };
+    std::string text;
+    std::vector<Row> rows;
 };
 
 // What was read of an area. Its blocks stay taken until releaseArea.
@@ -69,7 +86,7 @@ struct AreaRead {
     // With archive descriptions: each archive read, in the table's order,
     // and by file name the descriptions they gave.
     std::vector<ArchiveNote> archiveNotes;
-    dos::StringKeyMap<OtherDescription> archiveDescriptions;
+    ArchiveTexts archiveDescriptions;
 };
 
 // Which lines of the description file an area read keeps: every line (a
@@ -83,7 +100,8 @@ enum class KeptLines { all, ofTheFiles };
 // the one place the description loader is called. With parallelFor the
 // stats of the scan are spread through it.
 // With archives, every listed file that no line describes is then read as
-// an archive, and a description found there is what the lookup gives it.
+// an archive, and a description found there is what the lookup gives it;
+// keeping every line (a check), the outcome of each archive is kept too.
 void readArea(const AreaSpec& area, DescriptionReading reading, AreaRead& read,
               const dos::ParallelFor* parallelFor = nullptr, const ArchiveDescriptions* archives = nullptr,
               KeptLines kept = KeptLines::all);
@@ -124,6 +142,6 @@ void appendAreaDescription(AreaRead& read, std::string_view name, std::vector<De
 bool describedByDescriptIon(AreaRead& read, std::string_view name);
 
 // The description name takes from its archive, if any.
-const OtherDescription* archiveDescriptionOf(const AreaRead& read, std::string_view name);
+std::optional<OtherDescription> archiveDescriptionOf(const AreaRead& read, std::string_view name);
 
 }  // namespace listcore

@@ -1,8 +1,8 @@
 #include "listcore/read/area_archives.h"
 
 #include <algorithm>
-#include <functional>
-#include <optional>
+#include <string>
+#include <vector>
 
 #include "listcore/read/archives/archive_file.h"
 #include "listcore/read/archives/prepared_reading.h"
@@ -26,36 +26,42 @@ std::string_view sourceName(std::string_view member) {
     return {};
 }
 
-// What one archive gave: its note and its description's lines.
-struct Outcome {
+// Where one file's description from its archive is: already in the area's
+// text (a reading the cache held, copied in as it was found) or, for one read
+// from its archive, among the lines read.
+struct Placed {
     bool read = false;  // an archive, read or not
-    ArchiveNote note;
-    std::string lines;  // each ended by '\n'
+    bool inText = false;
+    std::size_t linesStart = 0;
+    std::size_t linesLength = 0;
+    std::string_view source;
 };
 
-Outcome outcomeOf(std::string_view name, archives::PreparedReading&& reading) {
-    Outcome outcome;
-    if (reading.outcome == archives::ArchiveOutcome::notAnArchive) return outcome;
-    outcome.read = true;
-    ArchiveNote& note = outcome.note;
+void place(Placed& placed, const archives::PreparedReadingView& reading) {
+    if (reading.outcome == archives::ArchiveOutcome::notAnArchive) return;
+    placed.read = true;
+    if (reading.outcome == archives::ArchiveOutcome::described) placed.source = sourceName(reading.memberName);
+}
+
+ArchiveNote noteOf(std::string_view name, std::string_view source, const archives::PreparedReadingView& reading) {
+    ArchiveNote note;
     note.name.assign(name);
     note.outcome = reading.outcome;
-    note.reason = std::move(reading.reason);
+    note.reason.assign(reading.reason);
     if (reading.outcome == archives::ArchiveOutcome::described) {
-        note.source = sourceName(reading.memberName);
+        note.source = source;
         note.textLines = reading.textLines;
         note.widestColumns = reading.widestColumns;
         note.hadEscapeSequences = reading.hadEscapeSequences;
         note.withinConvention = note.source != "FILE_ID.DIZ" || reading.withinConvention();
-        outcome.lines = std::move(reading.lines);
     }
-    return outcome;
+    return note;
 }
 
 }  // namespace
 
 void describeFromArchives(const AreaSpec& area, const ArchiveDescriptions& archives, AreaRead& read,
-                          const dos::ParallelFor* parallelFor) {
+                          const dos::ParallelFor* parallelFor, bool keepNotes) {
     DescriptionIndex& index = read.descriptions;
     std::vector<std::string_view> wanted;
     for (int i = 0; i < read.files.count; ++i) {
@@ -81,53 +87,102 @@ void describeFromArchives(const AreaSpec& area, const ArchiveDescriptions& archi
     // reading is turned into its lines at once: an area's raw members could
     // be a few thousand of 64 KiB.
     const std::size_t count = wanted.size();
-    std::vector<archives::ArchiveKey> keys(count);
-    std::vector<Outcome> outcomes(count);
+    std::vector<archives::DirectoryArchive> found(count);
+    std::vector<Placed> placed(count);
+    // What a check reports of each archive, in the table's order; a run
+    // lists the descriptions alone.
+    std::vector<ArchiveNote> notes(keepNotes ? count : 0);
     // Bytes, not bits: the tasks write their own elements side by side.
     std::vector<unsigned char> toRead(count, 0);
-    const auto inTasks = [&](const std::function<void(std::size_t)>& each) {
-        const auto task = [&](std::size_t number) {
-            const std::size_t end = std::min(count, (number + 1) * ARCHIVES_PER_TASK);
-            for (std::size_t i = number * ARCHIVES_PER_TASK; i < end; ++i) each(i);
-        };
-        const std::size_t tasks = (count + ARCHIVES_PER_TASK - 1) / ARCHIVES_PER_TASK;
-        if (parallelFor != nullptr) {
-            (*parallelFor)(tasks, task);
-        } else {
-            for (std::size_t number = 0; number < tasks; ++number) task(number);
-        }
-    };
     // The scan's stamps are the keys: an archive changed since then is read
     // again, as it is when opened.
     for (std::size_t i = 0; i < count; ++i) {
         const auto host = read.files.hostFiles.find(wanted[i]);
         if (host == read.files.hostFiles.end()) continue;
-        keys[i] = archives::ArchiveKey{directory + "/" + host->second.hostName, host->second.size,
-                                       host->second.modifiedNs};
+        found[i] = {host->second.hostName, host->second.size, host->second.modifiedNs};
         toRead[i] = 1;
     }
+    const std::string hostDirectory = directory + "/";
+    ArchiveTexts& texts = read.archiveDescriptions;
     if (archives.cache != nullptr) {
-        archives.cache->findEach(keys, [&](std::size_t i, archives::PreparedReading&& reading) {
-            if (toRead[i] == 0) return;
-            outcomes[i] = outcomeOf(wanted[i], std::move(reading));
-            toRead[i] = 0;
-        });
+        archives.cache->findInDirectory(hostDirectory, found,
+                                        [&](std::size_t i, const archives::PreparedReadingView& reading) {
+                                            if (toRead[i] == 0) return;
+                                            toRead[i] = 0;
+                                            place(placed[i], reading);
+                                            if (!placed[i].read) return;
+                                            if (keepNotes) notes[i] = noteOf(wanted[i], placed[i].source, reading);
+                                            if (reading.lines.empty()) return;
+                                            placed[i].inText = true;
+                                            placed[i].linesStart = texts.text.size();
+                                            placed[i].linesLength = reading.lines.size();
+                                            texts.text += reading.lines;
+                                        });
     }
-    inTasks([&](std::size_t i) {
-        if (toRead[i] == 0) return;
-        archives::ArchiveFileReading fromFile = archives::readArchiveFile(keys[i].hostPath);
+    // Only the archives the cache did not answer are handed out: a warm run
+    // has none, and spreading empty tasks over the workers costs the area
+    // more than its pass over the cache.
+    std::vector<std::size_t> unread;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (toRead[i] != 0) unread.push_back(i);
+    }
+    std::vector<std::string> readLines(unread.empty() ? 0 : count);
+    const auto readArchive = [&](std::size_t i) {
+        archives::ArchiveFileReading fromFile = archives::readArchiveFile(hostDirectory + std::string(found[i].name));
         archives::PreparedReading prepared = archives::prepareReading(std::move(fromFile.reading));
         if (archives.cache != nullptr && fromFile.opened) archives.cache->store(fromFile.key, prepared);
-        outcomes[i] = outcomeOf(wanted[i], std::move(prepared));
-    });
+        const archives::PreparedReadingView reading = archives::viewOf(prepared);
+        place(placed[i], reading);
+        if (!placed[i].read) return;
+        if (keepNotes) notes[i] = noteOf(wanted[i], placed[i].source, reading);
+        readLines[i] = std::move(prepared.lines);
+    };
+    const auto task = [&](std::size_t number) {
+        const std::size_t end = std::min(unread.size(), (number + 1) * ARCHIVES_PER_TASK);
+        for (std::size_t k = number * ARCHIVES_PER_TASK; k < end; ++k) readArchive(unread[k]);
+    };
+    const std::size_t tasks = (unread.size() + ARCHIVES_PER_TASK - 1) / ARCHIVES_PER_TASK;
+    if (parallelFor != nullptr && tasks > 1) {
+        (*parallelFor)(tasks, task);
+    } else {
+        for (std::size_t number = 0; number < tasks; ++number) task(number);
+    }
 
-    for (Outcome& outcome : outcomes) {
-        if (!outcome.read) continue;
-        if (!outcome.lines.empty()) {
-            read.archiveDescriptions[outcome.note.name] = OtherDescription{std::move(outcome.lines),
-                                                                           outcome.note.source};
+    std::size_t described = 0;
+    std::size_t archivesRead = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (placed[i].read) ++archivesRead;
+        if (placed[i].inText || (!readLines.empty() && !readLines[i].empty())) ++described;
+    }
+    texts.rows.reserve(described);
+    read.archiveNotes.reserve(keepNotes ? archivesRead : 0);
+    for (std::size_t i = 0; i < count; ++i) {
+        Placed& file = placed[i];
+        if (!file.read) continue;
+        if (!file.inText && !readLines.empty() && !readLines[i].empty()) {
+            file.inText = true;
+            file.linesStart = texts.text.size();
+            file.linesLength = readLines[i].size();
+            texts.text += readLines[i];
         }
-        read.archiveNotes.push_back(std::move(outcome.note));
+        if (file.inText) {
+            texts.rows.push_back({.nameStart = texts.text.size(),
+                                  .nameLength = wanted[i].size(),
+                                  .linesStart = file.linesStart,
+                                  .linesLength = file.linesLength,
+                                  .source = file.source});
+            texts.text += wanted[i];
+        }
+        if (keepNotes) read.archiveNotes.push_back(std::move(notes[i]));
+    }
+    // Looked up by name; the table's order is seldom that of the names' bytes
+    // everywhere (long names), so the rows are put in it.
+    const std::string_view text = texts.text;
+    const auto byName = [&](const ArchiveTexts::Row& a, const ArchiveTexts::Row& b) {
+        return text.substr(a.nameStart, a.nameLength) < text.substr(b.nameStart, b.nameLength);
+    };
+    if (!std::is_sorted(texts.rows.begin(), texts.rows.end(), byName)) {
+        std::sort(texts.rows.begin(), texts.rows.end(), byName);
     }
 }
 

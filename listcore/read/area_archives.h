@@ -9,10 +9,10 @@ namespace listcore {
 
 // Reads, after the description file is loaded, every listed file of read
 // that no line describes; with parallelFor the archives are read side by
-// side. Each archive's outcome goes to read.archiveNotes, and a description
-// found to read.archiveDescriptions. Never fails: an archive that
-// cannot be read is noted with its reason.
+// side. A description found goes to read.archiveDescriptions, and with
+// keepNotes (a check) each archive's outcome to read.archiveNotes. Never
+// fails: an archive that cannot be read is noted with its reason.
 void describeFromArchives(const AreaSpec& area, const ArchiveDescriptions& archives, AreaRead& read,
-                          const dos::ParallelFor* parallelFor);
+                          const dos::ParallelFor* parallelFor, bool keepNotes);
 
 }  // namespace listcore

@@ -1,10 +1,28 @@
 #include "listcore/run/archive_run.h"
 
+#include <mutex>
+#include <vector>
+
 #include "runtime/dos/dos_time.h"
 #include "runtime/dos/paths.h"
 #include "runtime/process/process.h"
 
 namespace listcore {
+
+namespace {
+
+// The caches still being closed beside the end of a run: the program waits
+// for them as it exits, so that each is left whole, its log folded in.
+std::mutex closingMutex;
+std::vector<archives::DescriptionCache*> closingCaches;
+
+void waitForClosingCaches(int) {
+    const std::lock_guard lock(closingMutex);
+    for (archives::DescriptionCache* cache : closingCaches) cache->waitUntilClosed();
+    closingCaches.clear();
+}
+
+}  // namespace
 
 ArchiveRun::ArchiveRun(const ListOptions& options) {
     // Before the workers start: libarchive converts dates on them.
@@ -43,10 +61,22 @@ void ArchiveRun::showWarnings() {
     for (const std::string& line : lines) dos::reportWarning(line);
 }
 
+ArchiveRun::~ArchiveRun() {
+    const std::lock_guard lock(closingMutex);
+    std::erase(closingCaches, cache_.get());
+}
+
 void ArchiveRun::finish() {
-    // After the last area: nothing asks the cache again, and its memory and
-    // file are given back before the outputs are finished.
-    if (cache_) cache_->close();
+    // After the last area nothing asks the cache again. What it still has to
+    // keep is written now, any failure warned of here; its file is closed
+    // and its memory given back while the outputs are finished.
+    if (cache_) {
+        cache_->closeBeside();
+        static const bool hooked = (dos::addExitHook(waitForClosingCaches), true);
+        (void)hooked;
+        const std::lock_guard lock(closingMutex);
+        closingCaches.push_back(cache_.get());
+    }
     showWarnings();
 }
 

@@ -18,14 +18,16 @@ class ArchiveRun {
 public:
     // Opens the cache the options name (--diz-cache, else the default place).
     explicit ArchiveRun(const ListOptions& options);
+    ~ArchiveRun();
     ArchiveRun(const ArchiveRun&) = delete;
     ArchiveRun& operator=(const ArchiveRun&) = delete;
 
     const ArchiveDescriptions& descriptions() const { return descriptions_; }
     // Shows the warnings given so far on standard error. Main thread only.
     void showWarnings();
-    // Writes what the cache still holds back, closes it and shows the last
-    // warnings. After the last area only.
+    // Writes what the cache still holds back, shows the last warnings and
+    // closes the cache beside the rest of the run (the program's exit waits
+    // for it). After the last area only.
     void finish();
 
 private:

@@ -73,11 +73,12 @@ void appendAreaFindings(AreaRead& read, std::int64_t areaNumber, AreaCheck& tota
         if (nextNote < read.archiveNotes.size() && read.archiveNotes[nextNote].name == name) {
             note = &read.archiveNotes[nextNote++];
         }
-        const OtherDescription* fromArchive = index.matches.empty() ? archiveDescriptionOf(read, name) : nullptr;
+        const std::optional<OtherDescription> fromArchive = index.matches.empty() ? archiveDescriptionOf(read, name)
+                                                                                  : std::nullopt;
         if (index.matches.empty() && isDescribedByDescriptIon(read, name)) {
             ++totals.describedByDescriptIon;
             appendLine(out, areaNumber, name, "described by DESCRIPT.ION only");
-        } else if (fromArchive != nullptr) {
+        } else if (fromArchive) {
             ++totals.describedByArchiveOnly;
             appendLine(out, areaNumber, name, "described by " + std::string(fromArchive->source) + " only");
         } else if (index.matches.empty()) {

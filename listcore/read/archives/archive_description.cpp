@@ -420,6 +420,10 @@ std::string_view formatName(ArchiveFormat format) {
 }
 
 DescriptionMember descriptionMemberOf(std::string_view memberName) {
+    // The names as nearly every archive spells them, asked for once a file
+    // by a run that finds its descriptions in the cache.
+    if (memberName == "FILE_ID.DIZ") return DescriptionMember::fileIdDiz;
+    if (memberName == "DESC.SDI") return DescriptionMember::descSdi;
     while (startsWith(memberName, 0, "./") || startsWith(memberName, 0, "/")) {
         memberName.remove_prefix(memberName.front() == '/' ? 1 : 2);
     }

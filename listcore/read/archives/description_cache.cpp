@@ -2,8 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <system_error>
-#include <unordered_map>
 
 #include "runtime/dos/user_files.h"
 #include "runtime/process/worker_threads.h"
@@ -95,16 +95,17 @@ std::string packRow(const ArchiveKey& key, const PreparedReading& reading) {
     return row;
 }
 
-// The reading a row's record holds, when it is that of the archive as key
-// finds it now, by this reader. A record that does not hold together is
-// no reading: the archive is read again and its row replaced.
-std::optional<PreparedReading> unpackRow(std::string_view row, const ArchiveKey& key) {
+// The reading a row's record holds, viewed in it, when it is that of the
+// archive as its size and time find it now, by this reader. A record that
+// does not hold together is no reading: the archive is read again and its
+// row replaced.
+std::optional<PreparedReadingView> unpackRow(std::string_view row, std::uint64_t sizeBytes, std::int64_t modifiedNs) {
     if (row.size() < ROW_HEADER_BYTES) return std::nullopt;
-    const bool current = takeNumber(row, 4) == READER_VERSION && takeNumber(row, 8) == key.sizeBytes &&
-                         static_cast<std::int64_t>(takeNumber(row, 8)) == key.modifiedNs;
+    const bool current = takeNumber(row, 4) == READER_VERSION && takeNumber(row, 8) == sizeBytes &&
+                         static_cast<std::int64_t>(takeNumber(row, 8)) == modifiedNs;
     const std::uint64_t outcome = takeNumber(row, 1);
     if (!current || outcome > static_cast<std::uint64_t>(ArchiveOutcome::notRead)) return std::nullopt;
-    PreparedReading reading;
+    PreparedReadingView reading;
     reading.outcome = static_cast<ArchiveOutcome>(outcome);
     reading.hadEscapeSequences = takeNumber(row, 1) != 0;
     reading.textLines = static_cast<std::uint32_t>(takeNumber(row, 4));
@@ -112,9 +113,9 @@ std::optional<PreparedReading> unpackRow(std::string_view row, const ArchiveKey&
     const std::uint64_t memberBytes = takeNumber(row, 4);
     const std::uint64_t reasonBytes = takeNumber(row, 4);
     if (memberBytes + reasonBytes > row.size()) return std::nullopt;
-    reading.memberName.assign(row.substr(0, memberBytes));
-    reading.reason.assign(row.substr(memberBytes, reasonBytes));
-    reading.lines.assign(row.substr(memberBytes + reasonBytes));
+    reading.memberName = row.substr(0, memberBytes);
+    reading.reason = row.substr(memberBytes, reasonBytes);
+    reading.lines = row.substr(memberBytes + reasonBytes);
     return reading;
 }
 
@@ -182,6 +183,7 @@ std::unique_lock<std::mutex> DescriptionCache::lockWhenOpen() const {
 }
 
 DescriptionCache::~DescriptionCache() {
+    waitUntilClosed();
     {
         const auto lock = lockWhenOpen();
         flushLocked();
@@ -360,34 +362,52 @@ std::optional<PreparedReading> DescriptionCache::find(const ArchiveKey& key) {
     return findLocked(key);
 }
 
-void DescriptionCache::findEach(std::span<const ArchiveKey> keys,
-                                const std::function<void(std::size_t index, PreparedReading&& reading)>& found) {
+void DescriptionCache::findEach(std::span<const ArchiveKey> keys, const Found& found) {
     if (keys.empty()) return;
     // The keys of one directory (an area's archives) are read in one pass
     // over the rows whose paths start with it, which the primary key keeps
     // together: far cheaper than a lookup each.
     const std::string& first = keys.front().hostPath;
     const std::size_t slash = first.rfind('/');
-    const std::string directory = slash == std::string::npos ? std::string() : first.substr(0, slash + 1);
+    const std::string_view directory = slash == std::string::npos ? std::string_view()
+                                                                  : std::string_view(first).substr(0, slash + 1);
     bool oneDirectory = !directory.empty();
     for (std::size_t i = 0; i < keys.size() && oneDirectory; ++i) {
-        const std::string& path = keys[i].hostPath;
+        const std::string_view path = keys[i].hostPath;
         if (path.empty()) continue;
-        oneDirectory = path.size() > directory.size() && path.compare(0, directory.size(), directory) == 0 &&
-                       path.find('/', directory.size()) == std::string::npos;
+        oneDirectory = path.size() > directory.size() && path.substr(0, directory.size()) == directory &&
+                       path.find('/', directory.size()) == std::string_view::npos;
     }
     if (oneDirectory) {
-        findInDirectory(directory, keys, found);
+        std::vector<DirectoryArchive> archives(keys.size());
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            const std::string_view path = keys[i].hostPath;
+            if (!path.empty()) archives[i] = {path.substr(directory.size()), keys[i].sizeBytes, keys[i].modifiedNs};
+        }
+        findInDirectory(directory, archives, found);
         return;
     }
     const auto lock = lockWhenOpen();
     for (std::size_t i = 0; i < keys.size() && open_; ++i) {
-        if (std::optional<PreparedReading> reading = findLocked(keys[i])) found(i, std::move(*reading));
+        if (std::optional<PreparedReading> reading = findLocked(keys[i])) found(i, viewOf(*reading));
     }
 }
 
-void DescriptionCache::findInDirectory(const std::string& directory, std::span<const ArchiveKey> keys,
-                                       const std::function<void(std::size_t index, PreparedReading&& reading)>& found) {
+void DescriptionCache::findInDirectory(std::string_view directory, std::span<const DirectoryArchive> archives,
+                                       const Found& found) {
+    if (directory.empty() || directory.back() != '/') return;
+    // The archives by name, in the order of the rows (their paths' bytes),
+    // so that the pass meets them as it goes: no table of names to build.
+    std::vector<std::uint32_t> byName;
+    byName.reserve(archives.size());
+    for (std::size_t i = 0; i < archives.size(); ++i) {
+        if (!archives[i].name.empty()) byName.push_back(static_cast<std::uint32_t>(i));
+    }
+    if (byName.empty()) return;
+    const auto nameOf = [&](std::uint32_t i) { return archives[i].name; };
+    if (!std::is_sorted(byName.begin(), byName.end(), [&](auto a, auto b) { return nameOf(a) < nameOf(b); })) {
+        std::stable_sort(byName.begin(), byName.end(), [&](auto a, auto b) { return nameOf(a) < nameOf(b); });
+    }
     Reader reader;
     {
         auto lock = lockWhenOpen();
@@ -401,26 +421,28 @@ void DescriptionCache::findInDirectory(const std::string& directory, std::span<c
             idleReaders_.pop_back();
         }
     }
-    // Keyed by the name after the directory, which every key shares.
-    std::unordered_map<std::string_view, std::size_t> byName;
-    byName.reserve(keys.size());
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        const std::string_view path = keys[i].hostPath;
-        if (!path.empty()) byName.emplace(path.substr(directory.size()), i);
-    }
     int status = openReader(reader);
     if (status == SQLITE_OK) {
-        std::string end = directory;
+        std::string end(directory);
         end.back() = static_cast<char>('/' + 1);
         bindBytes(reader.range, 1, directory);
         bindBytes(reader.range, 2, end);
+        std::size_t next = 0;
         while ((status = sqlite3_step(reader.range)) == SQLITE_ROW) {
             const std::string_view path = columnBytes(reader.range, 0);
             if (path.size() <= directory.size()) continue;
-            const auto key = byName.find(path.substr(directory.size()));
-            if (key == byName.end()) continue;
-            if (std::optional<PreparedReading> reading = unpackRow(columnBytes(reader.range, 1), keys[key->second])) {
-                found(key->second, std::move(*reading));
+            const std::string_view name = path.substr(directory.size());
+            while (next < byName.size() && nameOf(byName[next]) < name) ++next;
+            if (next == byName.size()) {
+                status = SQLITE_DONE;  // no archive sorts after this row
+                break;
+            }
+            for (std::size_t k = next; k < byName.size() && nameOf(byName[k]) == name; ++k) {
+                const DirectoryArchive& archive = archives[byName[k]];
+                if (const std::optional<PreparedReadingView> reading =
+                        unpackRow(columnBytes(reader.range, 1), archive.sizeBytes, archive.modifiedNs)) {
+                    found(byName[k], *reading);
+                }
             }
         }
         sqlite3_reset(reader.range);
@@ -447,7 +469,12 @@ std::optional<PreparedReading> DescriptionCache::findLocked(const ArchiveKey& ke
     bindBytes(find, 1, key.hostPath);
     const int status = sqlite3_step(find);
     std::optional<PreparedReading> reading;
-    if (status == SQLITE_ROW) reading = unpackRow(columnBytes(find, 0), key);
+    if (status == SQLITE_ROW) {
+        if (const std::optional<PreparedReadingView> kept = unpackRow(columnBytes(find, 0), key.sizeBytes,
+                                                                      key.modifiedNs)) {
+            reading = kept->copy();
+        }
+    }
     sqlite3_reset(find);
     if (status != SQLITE_ROW && status != SQLITE_DONE) giveUp(status, "cannot be read");
     return reading;
@@ -465,7 +492,32 @@ void DescriptionCache::flush() {
     flushLocked();
 }
 
+void DescriptionCache::closeBeside() {
+    waitUntilClosed();
+    {
+        const auto lock = lockWhenOpen();
+        flushLocked();
+    }
+    try {
+        closer_ = std::thread([this] {
+            dos::prepareWorkerThread();
+            closeNow();
+        });
+    } catch (const std::system_error&) {
+        closeNow();  // no thread to be had: closed here, then
+    }
+}
+
+void DescriptionCache::waitUntilClosed() {
+    if (closer_.joinable()) closer_.join();
+}
+
 void DescriptionCache::close() {
+    waitUntilClosed();
+    closeNow();
+}
+
+void DescriptionCache::closeNow() {
     {
         const auto lock = lockWhenOpen();
         flushLocked();

@@ -33,6 +33,14 @@ struct ArchiveKey {
     std::int64_t modifiedNs = 0;
 };
 
+// An archive as a pass over its directory's rows looks for it: its name in
+// the directory and its stamp now. An empty name is looked for nowhere.
+struct DirectoryArchive {
+    std::string_view name;
+    std::uint64_t sizeBytes = 0;
+    std::int64_t modifiedNs = 0;
+};
+
 // Where the cache lives unless told otherwise:
 // $XDG_CACHE_HOME/bbs-file-lists/diz.sqlite, else ~/.cache/...; empty when
 // neither variable is set.
@@ -41,6 +49,9 @@ std::string defaultCachePath();
 class DescriptionCache {
 public:
     using Warning = std::function<void(std::string_view line)>;
+    // Called with the index of an archive the cache holds a reading for and
+    // that reading, viewed in the cache's row: good for the call only.
+    using Found = std::function<void(std::size_t index, const PreparedReadingView& reading)>;
 
     // How long a run waits for another run's write before it goes on
     // without the cache.
@@ -59,14 +70,15 @@ public:
 
     // The reading kept for this archive as it is now, if any.
     std::optional<PreparedReading> find(const ArchiveKey& key);
-    // The same for several archives of one directory at once, in one pass
-    // over the cache's rows for it (an area's archives cost one query, not
-    // one each): found is called with the index of each key the cache holds
-    // a reading for, one at a time, so that the readings need not all be held
-    // at once. Such passes on several threads go side by side, each on a
-    // reading connection of its own (a few at most, kept for the next pass).
-    void findEach(std::span<const ArchiveKey> keys,
-                  const std::function<void(std::size_t index, PreparedReading&& reading)>& found);
+    // The same for several archives at once: those of one directory in one
+    // pass over its rows (findInDirectory), others one by one.
+    void findEach(std::span<const ArchiveKey> keys, const Found& found);
+    // The archives of one host directory (its path ended by '/'), in one
+    // pass over the cache's rows for it: an area's archives cost one query,
+    // not one each, and no reading is copied or held. Such passes on several
+    // threads go side by side, each on a reading connection of its own (a
+    // few at most, kept for the next pass).
+    void findInDirectory(std::string_view directory, std::span<const DirectoryArchive> archives, const Found& found);
     // Keeps a reading; rows are written a batch at a time, and at flush.
     void store(const ArchiveKey& key, const PreparedReading& reading);
     void flush();
@@ -74,6 +86,13 @@ public:
     // (and folding its log into it when no other run has it open); the
     // cache then finds nothing and keeps nothing.
     void close();
+    // The same, but only what is pending is written before it returns (a
+    // failure to write it is warned of by then): the file is closed on a
+    // thread of its own, beside the rest of the run. waitUntilClosed, close
+    // and the destructor wait for it; all three on the thread that called
+    // closeBeside.
+    void closeBeside();
+    void waitUntilClosed();
 
     bool usable() const;
 
@@ -99,6 +118,8 @@ private:
     // kept for the next pass, or closed when the cache is no longer what it
     // was opened on. Under the lock.
     void handBack(Reader& reader, int status);
+    // close's work, on whichever thread closes the cache.
+    void closeNow();
     // The cache's lock, once it is open (or found unusable).
     std::unique_lock<std::mutex> lockWhenOpen() const;
     bool openDatabase();
@@ -115,8 +136,6 @@ private:
     // first use; null when the cache is not in use.
     sqlite3* writer();
     static void closeReader(Reader& reader);
-    void findInDirectory(const std::string& directory, std::span<const ArchiveKey> keys,
-                         const std::function<void(std::size_t index, PreparedReading&& reading)>& found);
     void flushLocked();
     std::optional<PreparedReading> findLocked(const ArchiveKey& key);
     // The statement in slot, prepared from sql on first use; null (and the
@@ -135,6 +154,7 @@ private:
     mutable std::condition_variable openedChanged_;
     bool opened_ = false;  // the opening is over, well or not
     std::thread opener_;
+    std::thread closer_;
     bool open_ = false;            // in use: neither given up nor closed
     sqlite3* database_ = nullptr;  // the writer, once opened
     sqlite3_stmt* findStatement_ = nullptr;

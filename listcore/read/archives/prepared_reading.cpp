@@ -15,8 +15,32 @@ std::uint32_t bounded(std::size_t count) {
 
 }  // namespace
 
-bool PreparedReading::withinConvention() const {
+bool PreparedReading::withinConvention() const { return viewOf(*this).withinConvention(); }
+
+bool PreparedReadingView::withinConvention() const {
     return textLines <= CONVENTION_LINES && widestColumns <= CONVENTION_COLUMNS && !hadEscapeSequences;
+}
+
+PreparedReading PreparedReadingView::copy() const {
+    PreparedReading reading;
+    reading.outcome = outcome;
+    reading.memberName.assign(memberName);
+    reading.lines.assign(lines);
+    reading.textLines = textLines;
+    reading.widestColumns = widestColumns;
+    reading.hadEscapeSequences = hadEscapeSequences;
+    reading.reason.assign(reason);
+    return reading;
+}
+
+PreparedReadingView viewOf(const PreparedReading& reading) {
+    return PreparedReadingView{.outcome = reading.outcome,
+                               .memberName = reading.memberName,
+                               .lines = reading.lines,
+                               .textLines = reading.textLines,
+                               .widestColumns = reading.widestColumns,
+                               .hadEscapeSequences = reading.hadEscapeSequences,
+                               .reason = reading.reason};
 }
 
 PreparedReading prepareReading(ArchiveReading&& reading) {

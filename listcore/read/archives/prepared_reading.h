@@ -28,6 +28,23 @@ struct PreparedReading {
     bool withinConvention() const;
 };
 
+// A prepared reading seen where it is kept (a row of the cache), without a
+// copy: good for as long as what it views is.
+struct PreparedReadingView {
+    ArchiveOutcome outcome = ArchiveOutcome::notAnArchive;
+    std::string_view memberName;
+    std::string_view lines;
+    std::uint32_t textLines = 0;
+    std::uint32_t widestColumns = 0;
+    bool hadEscapeSequences = false;
+    std::string_view reason;
+
+    bool withinConvention() const;
+    PreparedReading copy() const;
+};
+
+PreparedReadingView viewOf(const PreparedReading& reading);
+
 PreparedReading prepareReading(ArchiveReading&& reading);
 
 // Calls each(line, number) for every line of lines, from 0.

@@ -121,6 +121,8 @@ TEST(ArchiveDescriptions, EveryJobCountListsTheArchivesDescriptionsFromTheCacheA
         EXPECT_TRUE(fs::is_regular_file(board.cacheFile()));
         ASSERT_EQ(board.run({"--diz", "--jobs", jobs}).exitCode, 0);
         EXPECT_EQ(board.list(), uploadsList(true)) << "--jobs " << jobs << ", from the cache";
+        // Closed beside the run's end, and whole before the program exits.
+        EXPECT_FALSE(fs::exists(board.cacheFile().string() + "-wal")) << "--jobs " << jobs;
         fs::remove_all(board.cacheHome());
     }
 }

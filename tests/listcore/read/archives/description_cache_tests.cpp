@@ -137,7 +137,7 @@ TEST(DescriptionCache, ARowThatDoesNotHoldTogetherIsReadAgain) {
         DescriptionCache cache(path, warnings.callback());
         EXPECT_FALSE(cache.find(key).has_value()) << record.size();
         const ArchiveKey keys[] = {key};
-        cache.findEach(keys, [&](std::size_t, PreparedReading&&) { ADD_FAILURE() << record.size(); });
+        cache.findEach(keys, [&](std::size_t, const PreparedReadingView&) { ADD_FAILURE() << record.size(); });
         EXPECT_TRUE(warnings.lines.empty());
     }
     // The same header with lengths that fit is a reading.
@@ -154,22 +154,29 @@ TEST(DescriptionCache, ARowThatDoesNotHoldTogetherIsReadAgain) {
     expectSame(cache.find(key), describedBy("", "fits\n"), "a record that holds together");
 }
 
-// Closed after a run's last area: what is pending is kept, the file's log
-// is folded into it (the next run has none to replay), and nothing more is
-// found or kept.
+// Closed after a run's last area, there or beside the run's end: what is
+// pending is kept, the file's log is folded into it (the next run has none
+// to replay), and nothing more is found or kept.
 TEST(DescriptionCache, ClosingKeepsWhatIsPendingAndEndsItsUse) {
-    testing_support::ScratchDirectory scratch;
-    const std::string path = scratch / "diz.sqlite";
-    DescriptionCache cache(path, nullptr);
-    cache.store({"/a.zip", 1, 1}, describedBy("FILE_ID.DIZ", "kept\n"));
-    cache.close();
-    EXPECT_FALSE(cache.usable());
-    EXPECT_FALSE(cache.find({"/a.zip", 1, 1}).has_value());
-    cache.store({"/b.zip", 1, 1}, describedBy("FILE_ID.DIZ", "too late\n"));
-    EXPECT_FALSE(std::filesystem::exists(path + "-wal"));
-    DescriptionCache again(path, nullptr);
-    expectSame(again.find({"/a.zip", 1, 1}), describedBy("FILE_ID.DIZ", "kept\n"), "kept at close");
-    EXPECT_FALSE(again.find({"/b.zip", 1, 1}).has_value());
+    for (const bool beside : {false, true}) {
+        testing_support::ScratchDirectory scratch;
+        const std::string path = scratch / "diz.sqlite";
+        DescriptionCache cache(path, nullptr);
+        cache.store({"/a.zip", 1, 1}, describedBy("FILE_ID.DIZ", "kept\n"));
+        if (beside) {
+            cache.closeBeside();
+            cache.waitUntilClosed();
+        } else {
+            cache.close();
+        }
+        EXPECT_FALSE(cache.usable()) << beside;
+        EXPECT_FALSE(cache.find({"/a.zip", 1, 1}).has_value()) << beside;
+        cache.store({"/b.zip", 1, 1}, describedBy("FILE_ID.DIZ", "too late\n"));
+        EXPECT_FALSE(std::filesystem::exists(path + "-wal")) << beside;
+        DescriptionCache again(path, nullptr);
+        expectSame(again.find({"/a.zip", 1, 1}), describedBy("FILE_ID.DIZ", "kept\n"), "kept at close");
+        EXPECT_FALSE(again.find({"/b.zip", 1, 1}).has_value()) << beside;
+    }
 }
 
 TEST(DescriptionCache, ACacheThatCannotBeOpenedIsBypassedWithOneWarning) {
@@ -294,7 +301,9 @@ TEST(DescriptionCache, PassesOverDirectoriesGoSideBySide) {
             for (std::size_t archive = 0; archive < ARCHIVES; ++archive) keys.push_back(keyOf(area, archive));
             keys[2].modifiedNs += 1;  // changed since it was kept
             for (int pass = 0; pass < 3; ++pass) {
-                cache.findEach(keys, [&](std::size_t i, PreparedReading&& reading) { found[area][i] = reading.lines; });
+                cache.findEach(keys, [&](std::size_t i, const PreparedReadingView& reading) {
+                    found[area][i] = reading.lines;
+                });
             }
         });
     }
@@ -314,7 +323,7 @@ TEST(DescriptionCache, PassesOverDirectoriesGoSideBySide) {
 
     std::vector<std::string> mixed(3);
     const ArchiveKey several[] = {keyOf(1, 0), {"/elsewhere/5.zip", 1, 1}, keyOf(1, 1)};
-    cache.findEach(several, [&](std::size_t i, PreparedReading&& reading) { mixed[i] = reading.lines; });
+    cache.findEach(several, [&](std::size_t i, const PreparedReadingView& reading) { mixed[i] = reading.lines; });
     EXPECT_EQ(mixed, (std::vector<std::string>{keyOf(1, 0).hostPath + "\n", "x\n", ""}));
 }
 
