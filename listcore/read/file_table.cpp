@@ -1,6 +1,7 @@
 #include "listcore/read/file_table.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -37,12 +38,32 @@ void addFoundEntry(FileTable& table, const dos::DirEntryInfo& found) {
     entry.attribute = found.attribute;
 }
 
-bool nameBefore(const FileEntry* a, const FileEntry* b) { return dos::compareBytes(entryName(*a), entryName(*b)) < 0; }
+// An entry as the sort sees it: its name's first eight bytes as one number
+// (the first byte highest, a shorter name padded with zeros) beside it. Two
+// names whose numbers differ are in the order of their numbers, so most
+// comparisons need neither the entry nor its name; equal numbers leave it to
+// the names themselves.
+struct SortedEntry {
+    std::uint64_t leadingBytes;
+    FileEntry* entry;
+};
 
-// Quicksort with the middle element as pivot. The pivot is held by
-// reference to its entry, so exchanges do not change what it names.
-void quicksort(FileEntry** entries, int lo, int hi) {
-    const FileEntry* pivot = entries[lo + (hi - lo) / 2];
+std::uint64_t leadingBytesOf(std::string_view name) {
+    std::uint64_t bytes = 0;
+    const std::size_t count = std::min<std::size_t>(name.size(), 8);
+    for (std::size_t i = 0; i < count; ++i) bytes |= std::uint64_t{static_cast<unsigned char>(name[i])} << (56 - 8 * i);
+    return bytes;
+}
+
+bool nameBefore(const SortedEntry& a, const SortedEntry& b) {
+    if (a.leadingBytes != b.leadingBytes) return a.leadingBytes < b.leadingBytes;
+    return dos::compareBytes(entryName(*a.entry), entryName(*b.entry)) < 0;
+}
+
+// Quicksort with the middle element as pivot. The pivot is a copy of the
+// element, so exchanges do not change what it names.
+void quicksort(SortedEntry* entries, int lo, int hi) {
+    const SortedEntry pivot = entries[lo + (hi - lo) / 2];
     int i = lo;
     int j = hi;
     while (i <= j) {
@@ -109,7 +130,15 @@ void scanDirectory(FileTable& table, std::string_view searchPattern, const dos::
 }
 
 void sortFileTable(FileTable& table) {
-    if (table.count > 1) quicksort(table.entries.data(), 0, table.count - 1);
+    if (table.count <= 1) return;
+    const auto count = static_cast<std::size_t>(table.count);
+    // Kept by each thread from one area to the next.
+    thread_local std::vector<SortedEntry> sorted;
+    sorted.resize(count);
+    for (std::size_t i = 0; i < count; ++i)
+        sorted[i] = {leadingBytesOf(entryName(*table.entries[i])), table.entries[i]};
+    quicksort(sorted.data(), 0, table.count - 1);
+    for (std::size_t i = 0; i < count; ++i) table.entries[i] = sorted[i].entry;
 }
 
 void releaseFileTable(FileTable& table) {

@@ -52,9 +52,12 @@ protected:
 };
 
 TEST_F(FileTableFixture, SortsByUnsignedBytesWithPrefixesFirst) {
-    fill({"B.ZIP", "AB.ZIP", "A.ZIP", "A", "a.zip", "\x80X", "9.TXT", "A-"});
+    // Names alike in their first eight bytes are told apart by the rest.
+    fill({"B.ZIP", "AB.ZIP", "LONGNAME.ZIP", "A.ZIP", "A", "LONGNAMEX", "a.zip", "\x80X", "LONGNAME", "9.TXT",
+          "LONGNAME.ARJ", "A-"});
     listcore::sortFileTable(table);
-    EXPECT_EQ(names(), (std::vector<std::string>{"9.TXT", "A", "A-", "A.ZIP", "AB.ZIP", "B.ZIP", "a.zip", "\x80X"}));
+    EXPECT_EQ(names(), (std::vector<std::string>{"9.TXT", "A", "A-", "A.ZIP", "AB.ZIP", "B.ZIP", "LONGNAME",
+                                                 "LONGNAME.ARJ", "LONGNAME.ZIP", "LONGNAMEX", "a.zip", "\x80X"}));
 }
 
 TEST_F(FileTableFixture, SortLeavesOneEntryAndNoEntryAlone) {
