@@ -369,6 +369,7 @@ LookedUpNames lookedUpNames(std::span<const std::string_view> names, bool anyCas
         looked.slots[slotFor(looked, hash, name, std::equal_to<std::string_view>())] = {hash, name,
                                                                                         looked.distinctNames++};
         if (name.size() > DESCRIPTION_LINE_CAPACITY) continue;
+        looked.hashBits.set(hash >> 48);
         looked.lengths.set(name.size());
         looked.longest = std::max(looked.longest, name.size());
         const auto first = static_cast<unsigned char>(name[0]);
@@ -422,7 +423,7 @@ void forEachNameStarting(const LookedUpNames& names, std::string_view text, Visi
     std::uint64_t hash = NAME_HASH_START;
     for (std::size_t length = 1; length <= end; ++length) {
         hash = nextNameHash(hash, text[length - 1]);
-        if (!names.lengths.test(length)) continue;
+        if (!names.lengths.test(length) || !names.hashBits.test(hash >> 48)) continue;
         const LookedUpNames::Slot& slot =
             names.slots[slotFor(names, hash, text.substr(0, length), std::equal_to<std::string_view>())];
         if (!slot.name.empty()) visit(slot.number);

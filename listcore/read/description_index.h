@@ -154,6 +154,9 @@ struct LookedUpNames {
     std::size_t longest = 0;
     std::bitset<65536> leadingBytePairs;  // the first two bytes of each name of two or more
     std::bitset<256> oneByteNames;
+    // Bit (hash >> 48) of each name's hash: most beginnings of a line that
+    // are no name are turned away here, without a look into the table.
+    std::bitset<65536> hashBits;
     bool everyLine = false;  // an empty name, which every line starts with
 };
 LookedUpNames lookedUpNames(std::span<const std::string_view> names, bool anyCase = false);
