@@ -132,9 +132,7 @@ void scanDirectory(FileTable& table, std::string_view searchPattern, const dos::
 void sortFileTable(FileTable& table) {
     if (table.count <= 1) return;
     const auto count = static_cast<std::size_t>(table.count);
-    // Kept by each thread from one area to the next.
-    thread_local std::vector<SortedEntry> sorted;
-    sorted.resize(count);
+    std::vector<SortedEntry> sorted(count);
     for (std::size_t i = 0; i < count; ++i)
         sorted[i] = {leadingBytesOf(entryName(*table.entries[i])), table.entries[i]};
     quicksort(sorted.data(), 0, table.count - 1);
