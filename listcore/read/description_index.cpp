@@ -212,6 +212,19 @@ void countLine(DescriptionIndex& index) {
     ++index.countedLines;
 }
 
+// Lines read and not yet counted, counted together: at once where the
+// thread's share of the heap holds them, else one at a time, so that a
+// heap that runs out does at the same line.
+constexpr std::uint32_t LINES_COUNTED_TOGETHER = 64;
+void countLines(DescriptionIndex& index, std::uint32_t& uncounted) {
+    if (dos::countCarvedBlocksIfAtHand(uncounted, sizeof(DescriptionLine))) {
+        index.countedLines += uncounted;
+    } else {
+        for (; uncounted > 0; --uncounted) countLine(index);
+    }
+    uncounted = 0;
+}
+
 // Stores text cut to a line's capacity, not counted.
 std::string_view appendLine(DescriptionIndex& index, std::string_view text) {
     text = text.substr(0, DESCRIPTION_LINE_CAPACITY);
@@ -463,9 +476,10 @@ void storeLinesByName(DescriptionIndex& index, dos::TextFile& file, const Looked
     };
     std::vector<NameLine> found;
     bool previousKept = false;
+    std::uint32_t uncounted = 0;
     dos::readEachLine(file, DESCRIPTION_LINE_CAPACITY, [&](std::string_view line) {
         const bool continuation = !line.empty() && line[0] == '+';
-        countLine(index);
+        if (++uncounted == LINES_COUNTED_TOGETHER) countLines(index, uncounted);
         const std::size_t before = found.size();
         forEachNameStarting(only, line, [&](std::uint32_t name) { found.push_back({name, 0}); });
         if ((continuation && previousKept) || found.size() > before) {
@@ -478,6 +492,7 @@ void storeLinesByName(DescriptionIndex& index, dos::TextFile& file, const Looked
             previousKept = false;
         }
     });
+    countLines(index, uncounted);
     index.byNameStarts.assign(std::size_t{only.distinctNames} + 1, 0);
     for (const NameLine& noted : found) ++index.byNameStarts[noted.name + 1];
     std::partial_sum(index.byNameStarts.begin(), index.byNameStarts.end(), index.byNameStarts.begin());

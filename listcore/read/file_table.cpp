@@ -141,11 +141,14 @@ void sortFileTable(FileTable& table) {
 
 void releaseFileTable(FileTable& table) {
     table.hostFiles.clear();
+    // Counted as released together: a release never fails.
+    std::size_t bytes = 0;
     for (int i = 0; i < table.count; ++i) {
         FileEntry*& entry = table.entries[static_cast<std::size_t>(i)];
-        dos::uncountCarvedBlocks(1, fileEntryBlockSize(entry->nameLength));
+        bytes += fileEntryBlockSize(entry->nameLength);
         entry = nullptr;
     }
+    dos::uncountCarvedBytes(static_cast<std::size_t>(table.count), bytes);
     table.count = 0;
     table.entryChunks.clear();
     table.lastChunkUsed = 0;
