@@ -1,6 +1,8 @@
 #include "listcore/read/file_table.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -50,6 +52,10 @@ struct SortedEntry {
 
 std::uint64_t leadingBytesOf(std::string_view name) {
     std::uint64_t bytes = 0;
+    if (name.size() >= sizeof bytes) {
+        std::memcpy(&bytes, name.data(), sizeof bytes);
+        return std::endian::native == std::endian::little ? __builtin_bswap64(bytes) : bytes;
+    }
     const std::size_t count = std::min<std::size_t>(name.size(), 8);
     for (std::size_t i = 0; i < count; ++i) bytes |= std::uint64_t{static_cast<unsigned char>(name[i])} << (56 - 8 * i);
     return bytes;
@@ -77,6 +83,44 @@ void quicksort(SortedEntry* entries, int lo, int hi) {
     }
     if (lo < j) quicksort(entries, lo, j);
     if (i < hi) quicksort(entries, i, hi);
+}
+
+// Orders the entries by name as nameBefore does, equal names kept in the
+// order given: a stable radix sort of their leading bytes, one pass for
+// each byte position at which they differ, then the names alike in their
+// first eight bytes ordered by the rest. Without quicksort's unpredictable
+// branches it takes a fraction of its time. Returns false, with the
+// entries in name order but equal names perhaps not where quicksort would
+// put them, when two names are equal.
+bool sortDistinctNames(std::vector<SortedEntry>& entries, std::vector<SortedEntry>& scratch) {
+    std::uint64_t differing = 0;
+    for (const SortedEntry& entry : entries) differing |= entry.leadingBytes ^ entries.front().leadingBytes;
+    scratch.resize(entries.size());
+    for (int shift = 0; shift < 64; shift += 8) {
+        if (((differing >> shift) & 0xFF) == 0) continue;
+        std::array<std::uint32_t, 256> starts{};
+        for (const SortedEntry& entry : entries) ++starts[(entry.leadingBytes >> shift) & 0xFF];
+        std::uint32_t start = 0;
+        for (std::uint32_t& bucket : starts) start += std::exchange(bucket, start);
+        for (const SortedEntry& entry : entries) scratch[starts[(entry.leadingBytes >> shift) & 0xFF]++] = entry;
+        entries.swap(scratch);
+    }
+    bool distinct = true;
+    for (std::size_t from = 0; from < entries.size();) {
+        std::size_t to = from + 1;
+        while (to < entries.size() && entries[to].leadingBytes == entries[from].leadingBytes) ++to;
+        for (std::size_t i = from + 1; i < to; ++i) {
+            const SortedEntry entry = entries[i];
+            std::size_t j = i;
+            for (; j > from && nameBefore(entry, entries[j - 1]); --j) entries[j] = entries[j - 1];
+            entries[j] = entry;
+        }
+        for (std::size_t i = from + 1; i < to && distinct; ++i) {
+            distinct = entryName(*entries[i - 1].entry) != entryName(*entries[i].entry);
+        }
+        from = to;
+    }
+    return distinct;
 }
 
 void keepHostFile(FileTable& table, const dos::DirEntryInfo& found) {
@@ -133,9 +177,19 @@ void sortFileTable(FileTable& table) {
     if (table.count <= 1) return;
     const auto count = static_cast<std::size_t>(table.count);
     std::vector<SortedEntry> sorted(count);
-    for (std::size_t i = 0; i < count; ++i)
-        sorted[i] = {leadingBytesOf(entryName(*table.entries[i])), table.entries[i]};
-    quicksort(sorted.data(), 0, table.count - 1);
+    const auto fromTable = [&] {
+        for (std::size_t i = 0; i < count; ++i) {
+            sorted[i] = {leadingBytesOf(entryName(*table.entries[i])), table.entries[i]};
+        }
+    };
+    fromTable();
+    // Distinct names have one order whatever sorts them; where two are
+    // equal, which comes first is quicksort's doing, and quicksort decides.
+    std::vector<SortedEntry> scratch;
+    if (!sortDistinctNames(sorted, scratch)) {
+        fromTable();
+        quicksort(sorted.data(), 0, table.count - 1);
+    }
     for (std::size_t i = 0; i < count; ++i) table.entries[i] = sorted[i].entry;
 }
 

@@ -60,6 +60,19 @@ TEST_F(FileTableFixture, SortsByUnsignedBytesWithPrefixesFirst) {
                                                  "LONGNAME.ARJ", "LONGNAME.ZIP", "LONGNAMEX", "a.zip", "\x80X"}));
 }
 
+// Two host names can show as one name (readme.txt and README.TXT); the
+// entries keep the order quicksort with the middle element as pivot gives
+// them, which the lists have always shown.
+TEST_F(FileTableFixture, EqualNamesComeInTheOrderTheListsHaveAlwaysShown) {
+    fill({"C", "A", "B", "A"});
+    table.entries[1]->size = 1;
+    table.entries[3]->size = 2;
+    listcore::sortFileTable(table);
+    ASSERT_EQ(names(), (std::vector<std::string>{"A", "A", "B", "C"}));
+    EXPECT_EQ(table.entries[0]->size, 2u);
+    EXPECT_EQ(table.entries[1]->size, 1u);
+}
+
 TEST_F(FileTableFixture, SortLeavesOneEntryAndNoEntryAlone) {
     listcore::sortFileTable(table);
     EXPECT_EQ(table.count, 0);
