@@ -320,12 +320,14 @@ constexpr std::uint64_t nextNameHash(std::uint64_t hash, char c) {
 
 // Where in the table name is held, or the free slot where it would go,
 // looking from its hash on; equal compares a name with a slot's.
+std::uint32_t hashTagOf(std::uint64_t hash) { return static_cast<std::uint32_t>(hash >> 32); }
+
 template <typename Equal>
 std::size_t slotFor(const LookedUpNames& names, std::uint64_t hash, std::string_view name, Equal equal) {
     const std::size_t mask = names.slots.size() - 1;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
         const LookedUpNames::Slot& slot = names.slots[i];
-        if (slot.name.empty() || (slot.hash == hash && equal(name, slot.name))) return i;
+        if (slot.name.empty() || (slot.hashTag == hashTagOf(hash) && equal(name, slot.name))) return i;
     }
 }
 
@@ -379,8 +381,8 @@ LookedUpNames lookedUpNames(std::span<const std::string_view> names, bool anyCas
             continue;
         }
         // Not held yet (looked up above), so the slot found is a free one.
-        looked.slots[slotFor(looked, hash, name, std::equal_to<std::string_view>())] = {hash, name,
-                                                                                        looked.distinctNames++};
+        looked.slots[slotFor(looked, hash, name, std::equal_to<std::string_view>())] = {hashTagOf(hash),
+                                                                                        looked.distinctNames++, name};
         if (name.size() > DESCRIPTION_LINE_CAPACITY) continue;
         looked.hashBits.set(hash >> 48);
         looked.lengths.set(name.size());

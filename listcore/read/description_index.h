@@ -144,9 +144,9 @@ struct LookedUpNames {
     // An open-addressed table of the names by the hash of their bytes, taken
     // a byte at a time, a power of two in size and at most half full.
     struct Slot {
-        std::uint64_t hash = 0;
-        std::string_view name;     // empty: a free slot
-        std::uint32_t number = 0;  // the name's place among the distinct names, from 0
+        std::uint32_t hashTag = 0;  // the hash's upper half, to pass over most other names unread
+        std::uint32_t number = 0;   // the name's place among the distinct names, from 0
+        std::string_view name;      // empty: a free slot
     };
     std::vector<Slot> slots;
     std::uint32_t distinctNames = 0;                     // the names held in slots
