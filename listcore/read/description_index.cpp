@@ -318,10 +318,11 @@ constexpr std::uint64_t nextNameHash(std::uint64_t hash, char c) {
     return (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3u;
 }
 
-// Where in the table name is held, or the free slot where it would go,
-// looking from its hash on; equal compares a name with a slot's.
+// What a slot keeps of a name's hash.
 std::uint32_t hashTagOf(std::uint64_t hash) { return static_cast<std::uint32_t>(hash >> 32); }
 
+// Where in the table name is held, or the free slot where it would go,
+// looking from its hash on; equal compares a name with a slot's.
 template <typename Equal>
 std::size_t slotFor(const LookedUpNames& names, std::uint64_t hash, std::string_view name, Equal equal) {
     const std::size_t mask = names.slots.size() - 1;

@@ -101,7 +101,7 @@ struct DescriptionIndex {
     // case) as unsigned bytes, a prefix of another first, equal ones in file
     // order: the lines that start with a name (loose: whose name is it) form
     // one range, within the range of its first 23 bytes for a longer name.
-    // Exact, loaded for known names (byName not empty): instead the lines
+    // Exact, loaded for known names (byNameStarts not empty): instead the lines
     // that start with each of the names, name after name, each name's in
     // file order; a line that starts with several names is there for each.
     std::vector<std::uint32_t> byText;
