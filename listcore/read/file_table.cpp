@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -18,6 +17,7 @@ namespace {
 constexpr std::size_t MAX_NAME_LENGTH = 255;
 
 static_assert(fileEntryBlockSize(MAX_NAME_LENGTH) <= FILE_ENTRY_CHUNK_BYTES);
+static_assert(MAX_FILES <= 65536, "a place in the table fits an entry's scanIndex");
 
 // Where a block of size bytes starts in the last chunk, with a new chunk
 // when that one is full; each block starts aligned for a FileEntry.
@@ -40,36 +40,12 @@ void addFoundEntry(FileTable& table, const dos::DirEntryInfo& found) {
     entry.attribute = found.attribute;
 }
 
-// An entry as the sort sees it: its name's first eight bytes as one number
-// (the first byte highest, a shorter name padded with zeros) beside it. Two
-// names whose numbers differ are in the order of their numbers, so most
-// comparisons need neither the entry nor its name; equal numbers leave it to
-// the names themselves.
-struct SortedEntry {
-    std::uint64_t leadingBytes;
-    FileEntry* entry;
-};
+bool nameBefore(const FileEntry* a, const FileEntry* b) { return dos::compareBytes(entryName(*a), entryName(*b)) < 0; }
 
-std::uint64_t leadingBytesOf(std::string_view name) {
-    std::uint64_t bytes = 0;
-    if (name.size() >= sizeof bytes) {
-        std::memcpy(&bytes, name.data(), sizeof bytes);
-        return std::endian::native == std::endian::little ? __builtin_bswap64(bytes) : bytes;
-    }
-    const std::size_t count = std::min<std::size_t>(name.size(), 8);
-    for (std::size_t i = 0; i < count; ++i) bytes |= std::uint64_t{static_cast<unsigned char>(name[i])} << (56 - 8 * i);
-    return bytes;
-}
-
-bool nameBefore(const SortedEntry& a, const SortedEntry& b) {
-    if (a.leadingBytes != b.leadingBytes) return a.leadingBytes < b.leadingBytes;
-    return dos::compareBytes(entryName(*a.entry), entryName(*b.entry)) < 0;
-}
-
-// Quicksort with the middle element as pivot. The pivot is a copy of the
-// element, so exchanges do not change what it names.
-void quicksort(SortedEntry* entries, int lo, int hi) {
-    const SortedEntry pivot = entries[lo + (hi - lo) / 2];
+// Quicksort with the middle element as pivot. The pivot is held by
+// reference to its entry, so exchanges do not change what it names.
+void quicksort(FileEntry** entries, int lo, int hi) {
+    const FileEntry* pivot = entries[lo + (hi - lo) / 2];
     int i = lo;
     int j = hi;
     while (i <= j) {
@@ -85,40 +61,60 @@ void quicksort(SortedEntry* entries, int lo, int hi) {
     if (i < hi) quicksort(entries, i, hi);
 }
 
+// The sort's radix passes look at a name's first eight bytes.
+constexpr std::size_t RADIX_BYTES = 8;
+
+unsigned byteAt(const FileEntry* entry, std::size_t position) {
+    return position < entry->nameLength ? static_cast<unsigned char>(entryName(*entry)[position]) : 0u;
+}
+
+bool sameLeadingBytes(const FileEntry* a, const FileEntry* b) {
+    const std::string_view x = entryName(*a).substr(0, RADIX_BYTES);
+    const std::string_view y = entryName(*b).substr(0, RADIX_BYTES);
+    return x == y;
+}
+
 // Orders the entries by name as nameBefore does, equal names kept in the
-// order given: a stable radix sort of their leading bytes, one pass for
-// each byte position at which they differ, then the names alike in their
-// first eight bytes ordered by the rest. Without quicksort's unpredictable
-// branches it takes a fraction of its time. Returns false, with the
-// entries in name order but equal names perhaps not where quicksort would
-// put them, when two names are equal.
-bool sortDistinctNames(std::vector<SortedEntry>& entries, std::vector<SortedEntry>& scratch) {
-    std::uint64_t differing = 0;
-    for (const SortedEntry& entry : entries) differing |= entry.leadingBytes ^ entries.front().leadingBytes;
-    scratch.resize(entries.size());
-    for (int shift = 0; shift < 64; shift += 8) {
-        if (((differing >> shift) & 0xFF) == 0) continue;
+// order given: a stable radix sort of their first eight bytes (a shorter
+// name padded with zeros), one pass for each position at which they differ,
+// then the names alike in those bytes ordered by the rest. Without
+// quicksort's unpredictable branches it takes a fraction of its time.
+// Returns false, with the entries in name order but equal names perhaps
+// not where quicksort would put them, when two names are equal.
+bool sortDistinctNames(FileEntry** entries, std::size_t count, std::vector<FileEntry*>& scratch) {
+    std::array<bool, RADIX_BYTES> differs{};
+    for (std::size_t i = 1; i < count; ++i) {
+        for (std::size_t position = 0; position < RADIX_BYTES; ++position) {
+            differs[position] = differs[position] || byteAt(entries[i], position) != byteAt(entries[0], position);
+        }
+    }
+    scratch.resize(count);
+    FileEntry** from = entries;
+    FileEntry** to = scratch.data();
+    for (std::size_t position = RADIX_BYTES; position-- > 0;) {
+        if (!differs[position]) continue;
         std::array<std::uint32_t, 256> starts{};
-        for (const SortedEntry& entry : entries) ++starts[(entry.leadingBytes >> shift) & 0xFF];
+        for (std::size_t i = 0; i < count; ++i) ++starts[byteAt(from[i], position)];
         std::uint32_t start = 0;
         for (std::uint32_t& bucket : starts) start += std::exchange(bucket, start);
-        for (const SortedEntry& entry : entries) scratch[starts[(entry.leadingBytes >> shift) & 0xFF]++] = entry;
-        entries.swap(scratch);
+        for (std::size_t i = 0; i < count; ++i) to[starts[byteAt(from[i], position)]++] = from[i];
+        std::swap(from, to);
     }
+    if (from != entries) std::copy(from, from + count, entries);
     bool distinct = true;
-    for (std::size_t from = 0; from < entries.size();) {
-        std::size_t to = from + 1;
-        while (to < entries.size() && entries[to].leadingBytes == entries[from].leadingBytes) ++to;
-        for (std::size_t i = from + 1; i < to; ++i) {
-            const SortedEntry entry = entries[i];
+    for (std::size_t first = 0; first < count;) {
+        std::size_t end = first + 1;
+        while (end < count && sameLeadingBytes(entries[end], entries[first])) ++end;
+        for (std::size_t i = first + 1; i < end; ++i) {
+            FileEntry* const entry = entries[i];
             std::size_t j = i;
-            for (; j > from && nameBefore(entry, entries[j - 1]); --j) entries[j] = entries[j - 1];
+            for (; j > first && nameBefore(entry, entries[j - 1]); --j) entries[j] = entries[j - 1];
             entries[j] = entry;
         }
-        for (std::size_t i = from + 1; i < to && distinct; ++i) {
-            distinct = entryName(*entries[i - 1].entry) != entryName(*entries[i].entry);
+        for (std::size_t i = first + 1; i < end && distinct; ++i) {
+            distinct = entryName(*entries[i - 1]) != entryName(*entries[i]);
         }
-        from = to;
+        first = end;
     }
     return distinct;
 }
@@ -140,7 +136,7 @@ FileEntry& addFileEntry(FileTable& table, std::string_view name) {
     // Counted first, as a block of its own would be, so that a run fails at
     // the same file whatever the chunks hold.
     dos::countCarvedBlock(size);
-    auto* entry = new (carveBlock(table, size)) FileEntry{0, 0, 0, 0, static_cast<std::uint8_t>(nameLength)};
+    auto* entry = new (carveBlock(table, size)) FileEntry{0, 0, 0, 0, static_cast<std::uint8_t>(nameLength), 0};
     if (nameLength != 0) std::memcpy(entry + 1, name.data(), nameLength);
     table.entries[static_cast<std::size_t>(table.count++)] = entry;
     return *entry;
@@ -176,21 +172,17 @@ void scanDirectory(FileTable& table, std::string_view searchPattern, const dos::
 void sortFileTable(FileTable& table) {
     if (table.count <= 1) return;
     const auto count = static_cast<std::size_t>(table.count);
-    std::vector<SortedEntry> sorted(count);
-    const auto fromTable = [&] {
-        for (std::size_t i = 0; i < count; ++i) {
-            sorted[i] = {leadingBytesOf(entryName(*table.entries[i])), table.entries[i]};
-        }
-    };
-    fromTable();
+    FileEntry** const entries = table.entries.data();
+    for (std::size_t i = 0; i < count; ++i) entries[i]->scanIndex = static_cast<std::uint16_t>(i);
     // Distinct names have one order whatever sorts them; where two are
-    // equal, which comes first is quicksort's doing, and quicksort decides.
-    std::vector<SortedEntry> scratch;
-    if (!sortDistinctNames(sorted, scratch)) {
-        fromTable();
-        quicksort(sorted.data(), 0, table.count - 1);
+    // equal, which comes first is quicksort's doing, and quicksort decides,
+    // from the order the scan gave.
+    std::vector<FileEntry*> scratch;
+    if (!sortDistinctNames(entries, count, scratch)) {
+        for (std::size_t i = 0; i < count; ++i) scratch[entries[i]->scanIndex] = entries[i];
+        std::copy(scratch.begin(), scratch.end(), entries);
+        quicksort(entries, 0, table.count - 1);
     }
-    for (std::size_t i = 0; i < count; ++i) table.entries[i] = sorted[i].entry;
 }
 
 void releaseFileTable(FileTable& table) {
