@@ -90,7 +90,8 @@ constexpr std::size_t hostBlockBytes(std::size_t bytes) { return (bytes + 8 + 15
 std::size_t indexMemoryBytes(const DescriptionIndex& index) {
     return index.lineText.capacity() + roomOf(index.lineStarts) + roomOf(index.byText) + roomOf(index.kinds) +
            roomOf(index.nameSpans) + index.names.capacity() + roomOf(index.utf8Spans) + index.utf8Texts.capacity() +
-           index.convertedLine.capacity() + roomOf(index.candidates) + roomOf(index.matches) + roomOf(index.texts);
+           index.convertedLine.capacity() + roomOf(index.candidates) + roomOf(index.matches) + roomOf(index.texts) +
+           roomOf(index.byName) + roomOf(index.byNameStarts) + roomOf(index.byNameSlots);
 }
 
 }  // namespace
@@ -111,8 +112,9 @@ std::size_t areaMemoryBytes(const AreaRead& read) {
 }
 
 std::size_t peakAreaBytes(const AreaRead& read) {
+    // The sort's working space, or a load by name's notes of the lines.
     const std::size_t lines = std::size_t{lineCount(read.descriptions)} + lineCount(read.descriptIon);
-    return areaMemoryBytes(read) + lines * sizeof(std::uint32_t);
+    return areaMemoryBytes(read) + lines * 2 * sizeof(std::uint32_t);
 }
 
 std::string joinDosPath(std::string_view directory, std::string_view name) {

@@ -117,7 +117,8 @@ std::string_view searchDirectory(std::string_view searchPattern);
 // The host memory what was read of an area holds: its entries' blocks and
 // the room its description lines, their order and the index's working space
 // take. peakAreaBytes adds what loading it takes for a moment on top (the
-// working space of the sort that orders its lines).
+// working space of the sort that orders its lines, or of the load by name
+// that notes them).
 std::size_t areaMemoryBytes(const AreaRead& read);
 std::size_t peakAreaBytes(const AreaRead& read);
 

@@ -212,6 +212,19 @@ void countLine(DescriptionIndex& index) {
     ++index.countedLines;
 }
 
+// Lines read and not yet counted, counted together: at once where the
+// thread's share of the heap holds them, else one at a time, so that a
+// heap that runs out does at the same line.
+constexpr std::uint32_t LINES_COUNTED_TOGETHER = 64;
+void countLines(DescriptionIndex& index, std::uint32_t& uncounted) {
+    if (dos::countCarvedBlocksIfAtHand(uncounted, sizeof(DescriptionLine))) {
+        index.countedLines += uncounted;
+    } else {
+        for (; uncounted > 0; --uncounted) countLine(index);
+    }
+    uncounted = 0;
+}
+
 // Stores text cut to a line's capacity, not counted.
 std::string_view appendLine(DescriptionIndex& index, std::string_view text) {
     text = text.substr(0, DESCRIPTION_LINE_CAPACITY);
@@ -275,6 +288,9 @@ void storeDescriptionLine(DescriptionIndex& index, std::string_view text) {
 void buildDescriptionLookup(DescriptionIndex& index) {
     const std::uint32_t lines = lineCount(index);
     index.byText.clear();
+    index.byName.clear();
+    index.byNameStarts.clear();
+    index.byNameSlots.clear();
     if (index.reading == DescriptionReading::loose) {
         for (std::uint32_t line = 0; line < lines; ++line) {
             if (index.kinds[line] == LooseKind::entry) index.byText.push_back(line);
@@ -302,6 +318,9 @@ constexpr std::uint64_t nextNameHash(std::uint64_t hash, char c) {
     return (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3u;
 }
 
+// What a slot keeps of a name's hash.
+std::uint32_t hashTagOf(std::uint64_t hash) { return static_cast<std::uint32_t>(hash >> 32); }
+
 // Where in the table name is held, or the free slot where it would go,
 // looking from its hash on; equal compares a name with a slot's.
 template <typename Equal>
@@ -309,7 +328,7 @@ std::size_t slotFor(const LookedUpNames& names, std::uint64_t hash, std::string_
     const std::size_t mask = names.slots.size() - 1;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
         const LookedUpNames::Slot& slot = names.slots[i];
-        if (slot.name.empty() || (slot.hash == hash && equal(name, slot.name))) return i;
+        if (slot.name.empty() || (slot.hashTag == hashTagOf(hash) && equal(name, slot.name))) return i;
     }
 }
 
@@ -363,8 +382,10 @@ LookedUpNames lookedUpNames(std::span<const std::string_view> names, bool anyCas
             continue;
         }
         // Not held yet (looked up above), so the slot found is a free one.
-        looked.slots[slotFor(looked, hash, name, std::equal_to<std::string_view>())] = {hash, name};
+        looked.slots[slotFor(looked, hash, name, std::equal_to<std::string_view>())] = {hashTagOf(hash),
+                                                                                        looked.distinctNames++, name};
         if (name.size() > DESCRIPTION_LINE_CAPACITY) continue;
+        looked.hashBits.set(hash >> 48);
         looked.lengths.set(name.size());
         looked.longest = std::max(looked.longest, name.size());
         const auto first = static_cast<unsigned char>(name[0]);
@@ -405,6 +426,26 @@ bool startsWithLookedUpName(const LookedUpNames& names, std::string_view text) {
 
 namespace {
 
+// Calls visit with the number of each of the names that text starts with,
+// shortest first. The empty name (everyLine) is not among them.
+template <typename Visit>
+void forEachNameStarting(const LookedUpNames& names, std::string_view text, Visit visit) {
+    if (text.empty()) return;
+    const auto first = static_cast<unsigned char>(text[0]);
+    const bool longerNames = text.size() >= 2 &&
+                             names.leadingBytePairs.test(std::size_t{first} << 8 | static_cast<unsigned char>(text[1]));
+    if (!longerNames && !names.oneByteNames.test(first)) return;
+    const std::size_t end = longerNames ? std::min(text.size(), names.longest) : 1;
+    std::uint64_t hash = NAME_HASH_START;
+    for (std::size_t length = 1; length <= end; ++length) {
+        hash = nextNameHash(hash, text[length - 1]);
+        if (!names.lengths.test(length) || !names.hashBits.test(hash >> 48)) continue;
+        const LookedUpNames::Slot& slot =
+            names.slots[slotFor(names, hash, text.substr(0, length), std::equal_to<std::string_view>())];
+        if (!slot.name.empty()) visit(slot.number);
+    }
+}
+
 // The exact reading's lines, only those kept that a lookup of one of the
 // names can give: an entry line that starts with one, and the continuation
 // lines right after a line kept. A continuation line kept after lines left
@@ -424,6 +465,66 @@ void storeLookedUpLines(DescriptionIndex& index, dos::TextFile& file, const Look
             previousKept = false;
         }
     });
+}
+
+// storeLookedUpLines, and the lookup by name instead of by the lines' order:
+// each line kept is noted for every name it starts with as it is read, and
+// the notes are then put name after name, each name's in file order (a
+// counting sort by the name's number). What a lookup of a name gives is the
+// same: the lines that start with it, in file order.
+void storeLinesByName(DescriptionIndex& index, dos::TextFile& file, const LookedUpNames& only) {
+    struct NameLine {
+        std::uint32_t name;
+        std::uint32_t line;
+    };
+    std::vector<NameLine> found;
+    bool previousKept = false;
+    std::uint32_t uncounted = 0;
+    dos::readEachLine(file, DESCRIPTION_LINE_CAPACITY, [&](std::string_view line) {
+        const bool continuation = !line.empty() && line[0] == '+';
+        if (++uncounted == LINES_COUNTED_TOGETHER) countLines(index, uncounted);
+        const std::size_t before = found.size();
+        forEachNameStarting(only, line, [&](std::uint32_t name) { found.push_back({name, 0}); });
+        if ((continuation && previousKept) || found.size() > before) {
+            if (continuation && !previousKept && lineCount(index) > 0) appendLine(index, {});
+            const std::uint32_t kept = lineCount(index);
+            for (std::size_t i = before; i < found.size(); ++i) found[i].line = kept;
+            appendLine(index, line);
+            previousKept = true;
+        } else {
+            previousKept = false;
+        }
+    });
+    countLines(index, uncounted);
+    index.byNameStarts.assign(std::size_t{only.distinctNames} + 1, 0);
+    for (const NameLine& noted : found) ++index.byNameStarts[noted.name + 1];
+    std::partial_sum(index.byNameStarts.begin(), index.byNameStarts.end(), index.byNameStarts.begin());
+    std::vector<std::uint32_t> next(index.byNameStarts.begin(), index.byNameStarts.end() - 1);
+    index.byText.resize(found.size());
+    for (const NameLine& noted : found) index.byText[next[noted.name]++] = noted.line;
+    // The same table as the names', so a name is found where it was put.
+    index.byName.resize(only.distinctNames);
+    index.byNameSlots.assign(only.slots.size(), 0);
+    for (std::size_t i = 0; i < only.slots.size(); ++i) {
+        const LookedUpNames::Slot& slot = only.slots[i];
+        if (slot.name.empty()) continue;
+        index.byName[slot.number] = slot.name;
+        index.byNameSlots[i] = slot.number + 1;
+    }
+}
+
+// The lines of byText that start with name, in a by-name index; none for a
+// name it was not loaded for.
+std::span<const std::uint32_t> linesByName(const DescriptionIndex& index, std::string_view name) {
+    const std::size_t mask = index.byNameSlots.size() - 1;
+    for (std::size_t i = nameHash(name, false) & mask;; i = (i + 1) & mask) {
+        const std::uint32_t held = index.byNameSlots[i];
+        if (held == 0) return {};
+        if (index.byName[held - 1] == name) {
+            return std::span<const std::uint32_t>(index.byText)
+                .subspan(index.byNameStarts[held - 1], index.byNameStarts[held] - index.byNameStarts[held - 1]);
+        }
+    }
 }
 
 // The loose reading's lines, only those kept that a lookup of one of the
@@ -458,6 +559,11 @@ void loadDescriptions(DescriptionIndex& index, std::string_view path, Descriptio
     dos::TextFile file;
     dos::openForReading(file, path);
     // Few of the lines are kept with known names: room for them as they come.
+    if (only != nullptr && reading == DescriptionReading::exact && !only->everyLine) {
+        storeLinesByName(index, file, *only);
+        dos::closeFile(file);
+        return;
+    }
     if (only != nullptr && reading == DescriptionReading::exact) {
         storeLookedUpLines(index, file, *only);
     } else if (only != nullptr) {
@@ -485,6 +591,9 @@ void releaseDescriptions(DescriptionIndex& index) {
     index.names.clear();
     index.utf8Spans.clear();
     index.utf8Texts.clear();
+    index.byName.clear();
+    index.byNameStarts.clear();
+    index.byNameSlots.clear();
 }
 
 void releaseStoredLines(DescriptionIndex& index) {
@@ -499,6 +608,16 @@ void findDescriptionMatches(DescriptionIndex& index, std::string_view name, std:
     matches.clear();
     if (index.reading == DescriptionReading::loose) {
         findLooseMatches(index, name, matches);
+        return;
+    }
+    if (!index.byNameStarts.empty()) {
+        std::uint32_t resume = 0;  // lines before it were written as someone's continuation
+        for (const std::uint32_t line : linesByName(index, name)) {
+            if (line < resume) continue;
+            const std::uint32_t runEnd = continuationRunEnd(index, line);
+            matches.push_back({line, runEnd});
+            resume = runEnd;
+        }
         return;
     }
     const auto [first, last] = keyRange(index, name);

@@ -101,7 +101,17 @@ struct DescriptionIndex {
     // case) as unsigned bytes, a prefix of another first, equal ones in file
     // order: the lines that start with a name (loose: whose name is it) form
     // one range, within the range of its first 23 bytes for a longer name.
+    // Exact, loaded for known names (byNameStarts not empty): instead the lines
+    // that start with each of the names, name after name, each name's in
+    // file order; a line that starts with several names is there for each.
     std::vector<std::uint32_t> byText;
+    // Exact, loaded for known names: the names, each once, and where each
+    // one's lines start in byText (one more than the names); an open-addressed
+    // table of them by the hash of their bytes (the name's number plus one,
+    // 0 a free slot), a power of two in size and at most half full.
+    std::vector<std::string_view> byName;
+    std::vector<std::uint32_t> byNameStarts;
+    std::vector<std::uint32_t> byNameSlots;
     // Working space of the loose reading of a line, kept between areas.
     std::string convertedLine;
     // Working space of one lookup, kept to avoid an allocation per file.
@@ -134,14 +144,19 @@ struct LookedUpNames {
     // An open-addressed table of the names by the hash of their bytes, taken
     // a byte at a time, a power of two in size and at most half full.
     struct Slot {
-        std::uint64_t hash = 0;
-        std::string_view name;  // empty: a free slot
+        std::uint32_t hashTag = 0;  // the hash's upper half, to pass over most other names unread
+        std::uint32_t number = 0;   // the name's place among the distinct names, from 0
+        std::string_view name;      // empty: a free slot
     };
     std::vector<Slot> slots;
+    std::uint32_t distinctNames = 0;                     // the names held in slots
     std::bitset<DESCRIPTION_LINE_CAPACITY + 1> lengths;  // the lengths the names have
     std::size_t longest = 0;
     std::bitset<65536> leadingBytePairs;  // the first two bytes of each name of two or more
     std::bitset<256> oneByteNames;
+    // Bit (hash >> 48) of each name's hash: most beginnings of a line that
+    // are no name are turned away here, without a look into the table.
+    std::bitset<65536> hashBits;
     bool everyLine = false;  // an empty name, which every line starts with
 };
 LookedUpNames lookedUpNames(std::span<const std::string_view> names, bool anyCase = false);
@@ -160,6 +175,9 @@ bool startsWithLookedUpName(const LookedUpNames& names, std::string_view text);
 // continue no line kept are counted but not stored; the index then answers
 // for those names alone, and knows no other lines (describedName). The
 // names are the loose reading's when it is loose (lookedUpNames anyCase).
+// In the exact reading such an index looks each name's lines up by the name
+// itself, so the names viewed must outlive the index's lines, not only the
+// load.
 void loadDescriptions(DescriptionIndex& index, std::string_view path, DescriptionReading reading,
                       const LookedUpNames* only = nullptr);
 

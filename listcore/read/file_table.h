@@ -25,7 +25,10 @@ struct FileEntry {
     std::uint32_t dateTime;        // packed DOS date-time of the last write
     std::uint8_t attribute;
     std::uint8_t nameLength;
+    // Its place in the table before the sort; in the fixed part's padding.
+    std::uint16_t scanIndex;
 };
+static_assert(sizeof(FileEntry) == 24, "an entry's block keeps its size");
 
 constexpr std::size_t fileEntryBlockSize(std::size_t nameLength) { return sizeof(FileEntry) + nameLength; }
 

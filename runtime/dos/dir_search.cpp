@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cstring>
+#include <array>
 #include <vector>
 
 #include "runtime/dos/ascii.h"
@@ -26,9 +26,17 @@ bool isControlByte(char c) {
     return byte < 0x20 || byte == 0x7F;
 }
 
-bool isForbiddenInShortName(char c) {
-    return c == ' ' || isControlByte(c) || std::strchr("\"*+,/:;<=>?[\\]|", c) != nullptr;
-}
+// By byte: a space, a control character or one of "*+,/:;<=>?[\]|. A
+// table, as every name a scan finds is checked a character at a time.
+constexpr std::array<bool, 256> FORBIDDEN_IN_SHORT_NAME = [] {
+    std::array<bool, 256> forbidden{};
+    for (int byte = 0; byte < 0x20; ++byte) forbidden[static_cast<std::size_t>(byte)] = true;
+    forbidden[0x7F] = true;
+    for (const char c : std::string_view(" \"*+,/:;<=>?[\\]|")) forbidden[static_cast<unsigned char>(c)] = true;
+    return forbidden;
+}();
+
+bool isForbiddenInShortName(char c) { return FORBIDDEN_IN_SHORT_NAME[static_cast<unsigned char>(c)]; }
 
 // Splits at the last point: "README.TXT" is "README" and "TXT", "MAKEFILE"
 // has no extension.

@@ -207,6 +207,26 @@ bool countBlock(std::size_t size) {
     return true;
 }
 
+// Counts count blocks of size bytes from this thread's credit alone; false,
+// counting nothing, when it does not hold them all.
+bool countBlocksFromCredit(std::size_t count, std::size_t size) {
+    ThreadAccount* const thread = currentAccount();
+    if (thread == nullptr) return false;
+    const std::size_t bytes = count * size;
+    std::size_t available = thread->credit.load(std::memory_order_relaxed);
+    do {
+        if (available < bytes) return false;
+    } while (!thread->credit.compare_exchange_weak(available, available - bytes, std::memory_order_relaxed));
+    addOwn(thread->blocks, count);
+    addOwn(thread->bytes, bytes);
+    // Live bytes only grew over the blocks, so the peak is the last figure.
+    const std::size_t charged = shared().charged.load(std::memory_order_relaxed);
+    const std::size_t credit = thread->credit.load(std::memory_order_relaxed);
+    const std::size_t live = charged > credit ? charged - credit : 0;
+    if (live > thread->peak.load(std::memory_order_relaxed)) thread->peak.store(live, std::memory_order_relaxed);
+    return true;
+}
+
 void uncountBlocks(std::size_t count, std::size_t bytes) {
     ThreadAccount* const thread = currentAccount();
     if (thread == nullptr) {
@@ -284,9 +304,18 @@ void countCarvedBlock(std::size_t size, std::source_location where) {
     if (!countBlock(size)) failAllocation(size, where);
 }
 
+bool countCarvedBlocksIfAtHand(std::size_t count, std::size_t size) {
+    return count == 0 || countBlocksFromCredit(count, size);
+}
+
 void uncountCarvedBlocks(std::size_t count, std::size_t size) {
     if (count == 0) return;
     uncountBlocks(count, count * size);
+}
+
+void uncountCarvedBytes(std::size_t count, std::size_t bytes) {
+    if (count == 0) return;
+    uncountBlocks(count, bytes);
 }
 
 void prepareHeapForThreads(int threads) {

@@ -16,6 +16,13 @@ void releaseBlock(void* block, std::size_t size);
 void countCarvedBlock(std::size_t size, std::source_location where = std::source_location::current());
 // Counts count such blocks of size bytes each as released.
 void uncountCarvedBlocks(std::size_t count, std::size_t size);
+// Counts count such blocks of bytes bytes in all, of any sizes, as released.
+void uncountCarvedBytes(std::size_t count, std::size_t bytes);
+// Counts count such blocks at once when the calling thread's share of the
+// heap holds them already, leaving the accounting as count calls of
+// countCarvedBlock would; false, counting none, otherwise (then count them
+// one at a time, to fail at the same block).
+bool countCarvedBlocksIfAtHand(std::size_t count, std::size_t size);
 
 // Called before a program starts threads that allocate: the threads share a
 // few pools of the host allocator instead of holding one each, so that what

@@ -21,6 +21,7 @@
 #include "runtime/internal/file_identity_host.h"
 #include "runtime/internal/host_calls.h"
 #include "runtime/internal/host_files.h"
+#include "runtime/internal/previous_pages.h"
 #include "runtime/internal/replaced_files.h"
 #include "runtime/internal/text_file_host.h"
 #include "runtime/process/process.h"
@@ -612,6 +613,7 @@ void commitReplacements(std::span<TextFile* const> files, std::span<ReplacedDire
     }
     if (steps.empty()) return;
     recoverInterruptedReplacements(where);
+    detail::waitForDroppedPages();
 
     // Every target looked at before any is touched.
     for (const Step& step : steps) {

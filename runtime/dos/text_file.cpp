@@ -25,6 +25,7 @@
 #include "runtime/internal/file_identity_host.h"
 #include "runtime/internal/host_calls.h"
 #include "runtime/internal/host_files.h"
+#include "runtime/internal/previous_pages.h"
 #include "runtime/internal/replaced_files.h"
 #include "runtime/internal/text_file_host.h"
 #include "runtime/process/process.h"
@@ -332,6 +333,7 @@ void createForWriting(TextFile& file, std::string_view dosPath, WriteTarget targ
                     failWithErrno(file, errno, true, where);
                 }
                 detail::removeLeftovers(finalPath);
+                if (exists && S_ISREG(info.st_mode)) detail::dropCachedPagesAhead(finalPath, info.st_size);
                 handle = openUnnamedBeside(file, finalPath, where);
                 if (handle < 0) handle = openTemporaryBeside(file, finalPath, where);
                 if (exists) hostCalls().fchmod(handle, info.st_mode & 0777);

@@ -34,6 +34,9 @@ int hostFdatasync(int handle) { return ::fdatasync(handle); }
 int hostSyncFileRange(int handle, long long offset, long long count, unsigned flags) {
     return ::sync_file_range(handle, static_cast<off_t>(offset), static_cast<off_t>(count), flags);
 }
+int hostFadvise(int handle, long long offset, long long length, int advice) {
+    return ::posix_fadvise(handle, static_cast<off_t>(offset), static_cast<off_t>(length), advice);
+}
 int hostFsync(int handle) { return ::fsync(handle); }
 int hostFstat(int handle, struct stat* info) { return ::fstat(handle, info); }
 int hostStat(const char* path, struct stat* info) { return ::stat(path, info); }
@@ -98,6 +101,7 @@ constexpr HostCalls REAL_CALLS{
     .rename = hostRename,
     .fdatasync = hostFdatasync,
     .syncFileRange = hostSyncFileRange,
+    .fadvise = hostFadvise,
     .fsync = hostFsync,
     .fstat = hostFstat,
     .stat = hostStat,

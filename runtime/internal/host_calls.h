@@ -35,6 +35,8 @@ struct HostCalls {
     int (*fdatasync)(int handle);
     // Linux sync_file_range: starts (or waits for) writeback of a range.
     int (*syncFileRange)(int handle, long long offset, long long count, unsigned flags);
+    // posix_fadvise: 0 or an error number.
+    int (*fadvise)(int handle, long long offset, long long length, int advice);
     int (*fsync)(int handle);
     int (*fstat)(int handle, struct stat* info);
     int (*stat)(const char* path, struct stat* info);

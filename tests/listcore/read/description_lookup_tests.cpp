@@ -300,7 +300,8 @@ TEST(LoadDescriptions, ForKnownNamesGivesTheirDescriptionsAsAFullLoadDoes) {
         "Z",
     };
     expectLoadsForNamesAgree("cases", lines,
-                             {"A.ZIP", "AB", "A", "+A", "+A.ZIP", std::string(80, 'L'), std::string(81, 'L'), "Z"});
+                             {"A.ZIP", "AB", "A", "+A", "+A.ZIP", std::string(80, 'L'), std::string(81, 'L'), "Z",
+                              "A.ZIP"});
     expectLoadsForNamesAgree("an empty name", lines, {"", "A.ZIP"});
     expectLoadsForNamesAgree("no names", lines, {});
 }

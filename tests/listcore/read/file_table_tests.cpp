@@ -52,9 +52,25 @@ protected:
 };
 
 TEST_F(FileTableFixture, SortsByUnsignedBytesWithPrefixesFirst) {
-    fill({"B.ZIP", "AB.ZIP", "A.ZIP", "A", "a.zip", "\x80X", "9.TXT", "A-"});
+    // Names alike in their first eight bytes are told apart by the rest.
+    fill({"B.ZIP", "AB.ZIP", "LONGNAME.ZIP", "A.ZIP", "A", "LONGNAMEX", "a.zip", "\x80X", "LONGNAME", "9.TXT",
+          "LONGNAME.ARJ", "A-"});
     listcore::sortFileTable(table);
-    EXPECT_EQ(names(), (std::vector<std::string>{"9.TXT", "A", "A-", "A.ZIP", "AB.ZIP", "B.ZIP", "a.zip", "\x80X"}));
+    EXPECT_EQ(names(), (std::vector<std::string>{"9.TXT", "A", "A-", "A.ZIP", "AB.ZIP", "B.ZIP", "LONGNAME",
+                                                 "LONGNAME.ARJ", "LONGNAME.ZIP", "LONGNAMEX", "a.zip", "\x80X"}));
+}
+
+// Two host names can show as one name (readme.txt and README.TXT); the
+// entries keep the order quicksort with the middle element as pivot gives
+// them, which the lists have always shown.
+TEST_F(FileTableFixture, EqualNamesComeInTheOrderTheListsHaveAlwaysShown) {
+    fill({"C", "A", "B", "A"});
+    table.entries[1]->size = 1;
+    table.entries[3]->size = 2;
+    listcore::sortFileTable(table);
+    ASSERT_EQ(names(), (std::vector<std::string>{"A", "A", "B", "C"}));
+    EXPECT_EQ(table.entries[0]->size, 2u);
+    EXPECT_EQ(table.entries[1]->size, 1u);
 }
 
 TEST_F(FileTableFixture, SortLeavesOneEntryAndNoEntryAlone) {

@@ -79,7 +79,9 @@ TEST(IsShortDosName, AcceptsOnlyEightDotThree) {
         {"A B.TXT", false},     {"A+B.TXT", false},       {"A,B", false},
         {"A;B", false},         {"A[1].TXT", false},      {"A|B", false},
         {"A\"B", false},        {"A=B", false},           {"", false},
-        {"A\x01.TXT", false},   {"A\x7F", false},
+        {"A\x01.TXT", false},   {"A\x7F", false},         {"A*B", false},
+        {"A?B", false},         {"A<B", false},           {"A>B", false},
+        {"A:B", false},         {"A/B", false},           {"A\\B", false},
     };
     for (const auto& [name, shortName] : cases) EXPECT_EQ(dos::isShortDosName(name), shortName) << name;
 }

@@ -37,6 +37,30 @@ TEST(Heap, CarvedBlocksCountAsBlocksOfTheirOwn) {
     EXPECT_EQ(dos::heapStats().liveBytes, before.liveBytes);
 }
 
+// Blocks counted together come from the thread's share alone: all of them
+// as one at a time would count them, or none, leaving the caller to count
+// them one at a time and fail at the same block.
+TEST(Heap, CarvedBlocksAreCountedTogetherOnlyFromTheThreadsShare) {
+    EXPECT_EXIT(
+        {
+            dos::detail::setHeapLimit(dos::heapStats().liveBytes + 1'000'000);
+            // Nothing taken ahead yet after the new limit: none is at hand.
+            const dos::HeapStats before = dos::heapStats();
+            if (dos::countCarvedBlocksIfAtHand(2, 81)) std::_Exit(1);
+            if (dos::heapStats().liveBlocks != before.liveBlocks) std::_Exit(2);
+            dos::countCarvedBlock(81);  // takes a share ahead within the limit
+            if (!dos::countCarvedBlocksIfAtHand(3, 81)) std::_Exit(3);
+            if (dos::heapStats().liveBlocks != before.liveBlocks + 4) std::_Exit(4);
+            if (dos::heapStats().liveBytes != before.liveBytes + 4 * 81) std::_Exit(5);
+            // More than the share taken (a 64th of the room left): refused, nothing counted.
+            if (dos::countCarvedBlocksIfAtHand(200, 81)) std::_Exit(6);
+            if (dos::heapStats().liveBlocks != before.liveBlocks + 4) std::_Exit(7);
+            if (!dos::countCarvedBlocksIfAtHand(0, 81)) std::_Exit(8);
+            std::_Exit(0);
+        },
+        ExitedWithCode(0), "");
+}
+
 TEST(Heap, ExhaustionIsRuntimeError203) {
     EXPECT_EXIT(dos::allocateBlock(SIZE_MAX / 2), ExitedWithCode(203), "out of memory");
 }

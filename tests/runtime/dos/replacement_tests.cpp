@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -239,6 +240,40 @@ TEST_F(Replacement, ACommitReplacesEveryTargetAndKeepsNothingBeside) {
     dos::closeFile(files.a);
     EXPECT_EQ(readBytes(dir_.path() / "A.TXT"), "third a");
     EXPECT_EQ(entriesOf(dir_.path()), (std::vector<std::string>{"A-LINK.TXT", "A.TXT", "B.TXT", "C.TXT"}));
+}
+
+// The previous file's cached pages are dropped ahead when it is large, on
+// a thread of its own: its contents stay until the commit replaces it.
+std::atomic<int> droppedAdvice{-1};
+std::atomic<long long> droppedSize{-1};
+int recordAdvice(int handle, long long offset, long long length, int advice) {
+    struct stat info {};
+    if (::fstat(handle, &info) == 0) droppedSize = info.st_size;
+    droppedAdvice = advice;
+    return real().fadvise(handle, offset, length, advice);
+}
+
+TEST_F(Replacement, ALargePreviousFileLeavesTheCacheAheadAndStaysUntilTheCommit) {
+    dos::hostCalls().fadvise = recordAdvice;
+    for (const std::size_t size : {std::size_t{1000}, std::size_t{5} << 20}) {
+        droppedAdvice = -1;
+        const std::string previous(size, 'p');
+        writeBytes(dir_.path() / "A.TXT", previous);
+        dos::TextFile a;
+        dos::createForWriting(a, "T:\\A.TXT", dos::WriteTarget::replaceOnClose);
+        dos::writeText(a, "new a");
+        dos::closeFileKeepingTarget(a);
+        EXPECT_EQ(readBytes(dir_.path() / "A.TXT"), previous) << size;
+        dos::commitReplacements({&a});
+        EXPECT_EQ(readBytes(dir_.path() / "A.TXT"), "new a") << size;
+        if (size < (std::size_t{4} << 20)) {
+            EXPECT_EQ(droppedAdvice.load(), -1) << "a small file is left alone";
+        } else {
+            EXPECT_EQ(droppedAdvice.load(), POSIX_FADV_DONTNEED);
+            EXPECT_EQ(droppedSize.load(), static_cast<long long>(size));
+        }
+    }
+    EXPECT_EQ(entriesOf(dir_.path()), (std::vector<std::string>{"A.TXT", "B.TXT"}));
 }
 
 TEST_F(Replacement, ARunKilledInsideIsPutRightByTheNext) {
