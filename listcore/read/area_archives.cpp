@@ -43,6 +43,15 @@ void place(Placed& placed, const archives::PreparedReadingView& reading) {
     if (reading.outcome == archives::ArchiveOutcome::described) placed.source = sourceName(reading.memberName);
 }
 
+// Copies a description's lines to the end of the area's text, where placed
+// then finds them.
+void copyLinesIn(Placed& placed, ArchiveTexts& texts, std::string_view lines) {
+    placed.inText = true;
+    placed.linesStart = texts.text.size();
+    placed.linesLength = lines.size();
+    texts.text += lines;
+}
+
 ArchiveNote noteOf(std::string_view name, std::string_view source, const archives::PreparedReadingView& reading) {
     ArchiveNote note;
     note.name.assign(name);
@@ -112,11 +121,7 @@ void describeFromArchives(const AreaSpec& area, const ArchiveDescriptions& archi
                                             place(placed[i], reading);
                                             if (!placed[i].read) return;
                                             if (keepNotes) notes[i] = noteOf(wanted[i], placed[i].source, reading);
-                                            if (reading.lines.empty()) return;
-                                            placed[i].inText = true;
-                                            placed[i].linesStart = texts.text.size();
-                                            placed[i].linesLength = reading.lines.size();
-                                            texts.text += reading.lines;
+                                            if (!reading.lines.empty()) copyLinesIn(placed[i], texts, reading.lines);
                                         });
     }
     // Only the archives the cache did not answer are handed out: a warm run
@@ -159,12 +164,7 @@ void describeFromArchives(const AreaSpec& area, const ArchiveDescriptions& archi
     for (std::size_t i = 0; i < count; ++i) {
         Placed& file = placed[i];
         if (!file.read) continue;
-        if (!file.inText && !readLines.empty() && !readLines[i].empty()) {
-            file.inText = true;
-            file.linesStart = texts.text.size();
-            file.linesLength = readLines[i].size();
-            texts.text += readLines[i];
-        }
+        if (!file.inText && !readLines.empty() && !readLines[i].empty()) copyLinesIn(file, texts, readLines[i]);
         if (file.inText) {
             texts.rows.push_back({.nameStart = texts.text.size(),
                                   .nameLength = wanted[i].size(),

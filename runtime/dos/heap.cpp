@@ -176,6 +176,18 @@ ThreadAccount* currentAccount() {
     return account;
 }
 
+// Adds count blocks of bytes in all to the thread's figures, and raises its
+// peak to an upper bound of the bytes live now: exact while one thread
+// allocates, at most the other threads' credits above otherwise.
+void noteCounted(ThreadAccount& thread, std::size_t count, std::size_t bytes) {
+    addOwn(thread.blocks, count);
+    addOwn(thread.bytes, bytes);
+    const std::size_t charged = shared().charged.load(std::memory_order_relaxed);
+    const std::size_t credit = thread.credit.load(std::memory_order_relaxed);
+    const std::size_t live = charged > credit ? charged - credit : 0;
+    if (live > thread.peak.load(std::memory_order_relaxed)) thread.peak.store(live, std::memory_order_relaxed);
+}
+
 // Counts a new block of size bytes; false, counting nothing, when it would
 // pass the limit.
 bool countBlock(std::size_t size) {
@@ -196,14 +208,7 @@ bool countBlock(std::size_t size) {
         }
         if (thread->credit.compare_exchange_weak(available, available - size, std::memory_order_relaxed)) break;
     }
-    addOwn(thread->blocks, 1);
-    addOwn(thread->bytes, size);
-    // An upper bound of the bytes live now: exact while one thread
-    // allocates, at most the other threads' credits above otherwise.
-    const std::size_t charged = shared().charged.load(std::memory_order_relaxed);
-    const std::size_t credit = thread->credit.load(std::memory_order_relaxed);
-    const std::size_t live = charged > credit ? charged - credit : 0;
-    if (live > thread->peak.load(std::memory_order_relaxed)) thread->peak.store(live, std::memory_order_relaxed);
+    noteCounted(*thread, 1, size);
     return true;
 }
 
@@ -217,13 +222,8 @@ bool countBlocksFromCredit(std::size_t count, std::size_t size) {
     do {
         if (available < bytes) return false;
     } while (!thread->credit.compare_exchange_weak(available, available - bytes, std::memory_order_relaxed));
-    addOwn(thread->blocks, count);
-    addOwn(thread->bytes, bytes);
     // Live bytes only grew over the blocks, so the peak is the last figure.
-    const std::size_t charged = shared().charged.load(std::memory_order_relaxed);
-    const std::size_t credit = thread->credit.load(std::memory_order_relaxed);
-    const std::size_t live = charged > credit ? charged - credit : 0;
-    if (live > thread->peak.load(std::memory_order_relaxed)) thread->peak.store(live, std::memory_order_relaxed);
+    noteCounted(*thread, count, bytes);
     return true;
 }
 

@@ -433,35 +433,62 @@ const char* findLineEnd(const char* begin, const char* end) {
     return at;
 }
 
-}  // namespace
-
-std::size_t readLine(TextFile& file, char* dest, std::size_t bound, std::source_location where) {
-    requireMode(file, TextFile::Mode::reading, where);
-    std::size_t stored = 0;
+// Reads the line at the file's position, which is not its end, as far as
+// its CR, LF, CR LF or Ctrl-Z or the end of the file: at most bound bytes,
+// viewed in the read buffer, or in spilled where the line runs across the
+// end of a buffer. Counts the line when it has an end, and steps past it.
+std::string_view takeLine(TextFile& file, std::size_t bound, std::string& spilled, std::source_location where) {
+    std::string_view line;
+    bool inSpilled = false;
+    spilled.clear();
     for (;;) {
-        if (file.ctrlZSeen) return stored;
-        if (file.position == file.filled && !fillBuffer(file, where)) return stored;
+        if (file.position == file.filled && !fillBuffer(file, where)) break;
         const char* const begin = file.buffer.data() + file.position;
         const char* const end = file.buffer.data() + file.filled;
         const char* const stop = findLineEnd(begin, end);
         const auto span = static_cast<std::size_t>(stop - begin);
-        const std::size_t kept = std::min(span, bound - stored);
-        if (kept != 0) std::memcpy(dest + stored, begin, kept);
-        stored += kept;
+        const std::size_t kept = std::min(span, bound - spilled.size());
         file.position += span;
+        if (stop == end || inSpilled) {
+            spilled.append(begin, kept);
+            inSpilled = true;
+        } else {
+            line = std::string_view(begin, kept);
+        }
         if (stop == end) continue;  // the line goes on in the next buffer
         if (*stop == CTRL_Z) {
             file.ctrlZSeen = true;
-            return stored;
+            break;
         }
         ++file.position;
-        detail::checkInputLines(file.name, file.hostPath, ++file.linesRead, where);
+        // Compared here before the call: a call a line costs as much as the line.
+        if (++file.linesRead > detail::MAX_INPUT_LINES) {
+            detail::checkInputLines(file.name, file.hostPath, file.linesRead, where);
+        }
         if (*stop == '\r') {
-            if (file.position == file.filled) fillBuffer(file, where);
+            if (file.position == file.filled) {
+                // The next buffer takes the place of this one's line.
+                if (!inSpilled) spilled.assign(line);
+                inSpilled = true;
+                fillBuffer(file, where);
+            }
             if (file.position < file.filled && file.buffer[file.position] == '\n') ++file.position;
         }
-        return stored;
+        break;
     }
+    return inSpilled ? std::string_view(spilled) : line;
+}
+
+}  // namespace
+
+std::size_t readLine(TextFile& file, char* dest, std::size_t bound, std::source_location where) {
+    requireMode(file, TextFile::Mode::reading, where);
+    if (file.ctrlZSeen) return 0;
+    if (file.position == file.filled && !fillBuffer(file, where)) return 0;
+    std::string spilled;
+    const std::string_view line = takeLine(file, bound, spilled, where);
+    if (!line.empty()) std::memcpy(dest, line.data(), line.size());
+    return line.size();
 }
 
 void readEachLine(TextFile& file, std::size_t bound, LineVisitor each, void* context, std::source_location where) {
@@ -475,46 +502,7 @@ void readEachLine(TextFile& file, std::size_t bound, LineVisitor each, void* con
             file.ctrlZSeen = true;
             return;
         }
-        // One line, as readLine reads it.
-        std::string_view line;
-        bool inSpilled = false;
-        spilled.clear();
-        for (;;) {
-            if (file.position == file.filled && !fillBuffer(file, where)) break;
-            const char* const begin = file.buffer.data() + file.position;
-            const char* const end = file.buffer.data() + file.filled;
-            const char* const stop = findLineEnd(begin, end);
-            const auto span = static_cast<std::size_t>(stop - begin);
-            const std::size_t kept = std::min(span, bound - spilled.size());
-            file.position += span;
-            if (stop == end || inSpilled) {
-                spilled.append(begin, kept);
-                inSpilled = true;
-            } else {
-                line = std::string_view(begin, kept);
-            }
-            if (stop == end) continue;  // the line goes on in the next buffer
-            if (*stop == CTRL_Z) {
-                file.ctrlZSeen = true;
-                break;
-            }
-            ++file.position;
-            // Compared here before the call: a call a line costs as much as the line.
-            if (++file.linesRead > detail::MAX_INPUT_LINES) {
-                detail::checkInputLines(file.name, file.hostPath, file.linesRead, where);
-            }
-            if (*stop == '\r') {
-                if (file.position == file.filled) {
-                    // The next buffer takes the place of this one's line.
-                    if (!inSpilled) spilled.assign(line);
-                    inSpilled = true;
-                    fillBuffer(file, where);
-                }
-                if (file.position < file.filled && file.buffer[file.position] == '\n') ++file.position;
-            }
-            break;
-        }
-        each(context, inSpilled ? std::string_view(spilled) : line);
+        each(context, takeLine(file, bound, spilled, where));
     }
 }
 

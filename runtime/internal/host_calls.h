@@ -82,7 +82,7 @@ struct HostCalls {
     // pthread_setname_np for the calling thread; 0 or an error number.
     int (*setThreadName)(const char* name);
 
-    // --- Libraries loaded when first needed (runtime/internal/sdl_library) ---
+    // --- Libraries loaded when first needed (runtime/internal/loaded_library) ---
     // dlopen, dlsym and dlclose; loadLibrary returns nullptr when the library
     // cannot be loaded, findSymbol when it lacks the name.
     void* (*loadLibrary)(const char* soname, int flags);

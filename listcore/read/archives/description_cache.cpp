@@ -25,13 +25,13 @@ constexpr int SET_UP_RETRY_MS = 10;
 // A row is the archive's host path and one record of its reading (see
 // packRow): a pass over an area's rows then takes two columns of each, which
 // costs the library a third of the time that a column for each field did.
-constexpr const char* SCHEMA =
+// The layout's version is set with it, in the same statements.
+constexpr const char* SCHEMA_TABLES =
     "DROP TABLE IF EXISTS archive_descriptions;"
     "DROP TABLE IF EXISTS descriptions;"
     "CREATE TABLE descriptions ("
     " path BLOB PRIMARY KEY NOT NULL,"
-    " reading BLOB NOT NULL) WITHOUT ROWID;"
-    "PRAGMA user_version = 3;";
+    " reading BLOB NOT NULL) WITHOUT ROWID;";
 
 constexpr const char* FIND_SQL = "SELECT reading FROM descriptions WHERE path = ?1";
 constexpr const char* RANGE_SQL = "SELECT path, reading FROM descriptions WHERE path >= ?1 AND path < ?2";
@@ -235,7 +235,9 @@ bool DescriptionCache::openDatabase() {
         // Another run may have laid it out while this one waited.
         if (status == SQLITE_OK) status = schemaVersion(database_, version);
         if (status == SQLITE_OK && version != SCHEMA_VERSION) {
-            status = sqlite3_exec(database_, SCHEMA, nullptr, nullptr, nullptr);
+            const std::string schema = std::string(SCHEMA_TABLES) +
+                                       "PRAGMA user_version = " + std::to_string(SCHEMA_VERSION) + ";";
+            status = sqlite3_exec(database_, schema.c_str(), nullptr, nullptr, nullptr);
         }
         if (status == SQLITE_OK) status = sqlite3_exec(database_, "COMMIT", nullptr, nullptr, nullptr);
         if (status == SQLITE_OK) break;
