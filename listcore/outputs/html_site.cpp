@@ -1,6 +1,8 @@
 #include "listcore/outputs/html_site.h"
 
 #include <algorithm>
+#include <charconv>
+#include <iterator>
 #include <new>
 #include <utility>
 
@@ -229,13 +231,13 @@ void appendSummary(std::string& out, std::int64_t files, std::uint64_t bytes, st
 }  // namespace
 
 void appendGroupedDecimal(std::string& out, std::uint64_t value) {
-    std::string digits;
-    appendDecimal(digits, value);
-    const std::size_t lead = digits.size() % 3 == 0 ? 3 : digits.size() % 3;
-    out.append(digits, 0, lead);
-    for (std::size_t i = lead; i < digits.size(); i += 3) {
+    char digits[24];
+    const std::size_t count = static_cast<std::size_t>(std::to_chars(digits, std::end(digits), value).ptr - digits);
+    const std::size_t lead = count % 3 == 0 ? 3 : count % 3;
+    out.append(digits, lead);
+    for (std::size_t i = lead; i < count; i += 3) {
         out += ',';
-        out.append(digits, i, 3);
+        out.append(digits + i, 3);
     }
 }
 
@@ -270,7 +272,7 @@ void appendReadableSize(std::string& out, std::uint64_t bytes) {
     out += UNITS[unit];
 }
 
-HtmlSite::HtmlSite(const RunStart& start, std::string directory, int newDays, int workers, SiteLimits limits)
+HtmlSite::HtmlSite(const RunStart& start, OutputDirectory directory, int newDays, int workers, SiteLimits limits)
     : start_(start),
       directory_(std::move(directory)),
       newDays_(newDays),
@@ -341,13 +343,26 @@ HtmlSite::~HtmlSite() {
     std::erase(liveSites, this);
 }
 
-void HtmlSite::create(dos::TextFile& file, std::string_view name) const {
-    std::string path = directory_;
+namespace {
+
+std::string joined(std::string_view directory, std::string_view name) {
+    std::string path(directory);
     if (!path.empty() && path.back() != '/' && path.back() != '\\') path += '/';
     path += name;
+    return path;
+}
+
+}  // namespace
+
+void HtmlSite::create(dos::TextFile& file, std::string_view name) const {
     // Each file durable as it is closed, on the writer that made it: the
     // commit that swaps the directory in then has nothing left to sync.
-    dos::createForWriting(file, path, dos::WriteTarget::syncedInPlace);
+    const std::string path = joined(directory_.path, name);
+    if (directory_.previousPath.empty()) {
+        dos::createForWriting(file, path, dos::WriteTarget::syncedInPlace);
+    } else {
+        dos::createForWritingUnlessUnchanged(file, path, joined(directory_.previousPath, name));
+    }
 }
 
 void HtmlSite::headerLine(std::string_view line) {

@@ -53,11 +53,13 @@ struct SiteLimits {
 
 class HtmlSite final : public Output, public AheadWork {
 public:
-    // Writes the site into directory, a DOS or host path of an existing
-    // directory; files of the same names in it are overwritten. The shared
+    // Writes the site into directory.path, a DOS or host path of an existing
+    // directory; files of the same names in it are overwritten. A page the
+    // same as its namesake in directory.previousPath is that page, linked
+    // in: a nightly run writes only the pages that changed. The shared
     // files and the opening of index.html are written here. workers: threads
     // of the site's own (0: every page is written by the calling thread).
-    HtmlSite(const RunStart& start, std::string directory, int newDays, int workers = 0, SiteLimits limits = {});
+    HtmlSite(const RunStart& start, OutputDirectory directory, int newDays, int workers = 0, SiteLimits limits = {});
     ~HtmlSite() override;
     HtmlSite(const HtmlSite&) = delete;
     HtmlSite& operator=(const HtmlSite&) = delete;
@@ -114,7 +116,7 @@ private:
     void raiseWorkerError();
 
     RunStart start_;
-    std::string directory_;
+    OutputDirectory directory_;
     int newDays_;
     std::int64_t today_;  // days since 1970 of the run's start
     SiteLimits limits_;

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "listcore/format/list_program.h"
@@ -20,6 +21,16 @@ namespace listcore {
 
 class AheadWork;
 struct AreaAhead;
+
+// Where a back end that writes a directory of files writes them: path, to
+// join their names to; previousPath, the directory the new one is to
+// replace (empty for none), whose files of the same names are kept where
+// the new ones turn out byte for byte the same. With a previousPath both
+// are host paths.
+struct OutputDirectory {
+    std::string path;
+    std::string previousPath;
+};
 
 // What every output knows from the start of the run. The views stay valid
 // until the run ends.

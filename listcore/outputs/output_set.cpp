@@ -99,7 +99,9 @@ void OutputSet::open(const RunStart& start, std::span<const std::string> inputsT
     }
     for (BackEnd& backEnd : backEnds_) {
         if (backEnd.makeInDirectory) {
-            outputs_.push_back(backEnd.makeInDirectory(dos::pathInside(*backEnd.directory, ""), start));
+            const OutputDirectory directory{.path = dos::pathInside(*backEnd.directory, ""),
+                                            .previousPath = dos::previousPathInside(*backEnd.directory, "")};
+            outputs_.push_back(backEnd.makeInDirectory(directory, start));
             continue;
         }
         std::vector<dos::TextFile*> files;

@@ -32,10 +32,10 @@ struct OutputTarget {
 // Makes a back end once its files (one per target, in order) are created.
 using OutputMaker =
     std::function<std::unique_ptr<Output>(std::span<dos::TextFile* const> files, const RunStart& start)>;
-// Makes a back end that writes its files into directory (a path to join
-// their names to), made anew beside its target.
+// Makes a back end that writes its files into a directory made anew beside
+// its target.
 using DirectoryOutputMaker =
-    std::function<std::unique_ptr<Output>(const std::string& directory, const RunStart& start)>;
+    std::function<std::unique_ptr<Output>(const OutputDirectory& directory, const RunStart& start)>;
 
 class OutputSet final : public Output {
 public:

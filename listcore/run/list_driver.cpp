@@ -61,7 +61,7 @@ OutputSet outputsAskedFor(const ListOptions& options, const ListConfiguration& c
     if (!options.htmlDirectory.empty()) {
         outputs.addDirectory(
             {options.htmlDirectory, "--html-dir"},
-            [days = options.newDays, workers = siteWorkers(options.jobs)](const std::string& directory,
+            [days = options.newDays, workers = siteWorkers(options.jobs)](const OutputDirectory& directory,
                                                                           const RunStart& start) {
                 return std::make_unique<HtmlSite>(start, directory, days, workers);
             },

@@ -12,6 +12,7 @@
 #include "runtime/dos/dos_time.h"
 #include "runtime/dos/paths.h"
 #include "runtime/internal/host_calls.h"
+#include "runtime/internal/host_files.h"
 
 namespace dos {
 
@@ -179,16 +180,12 @@ bool viewName(const DirSearchState& state, std::string_view hostName, std::strin
     return state.matchesEverything || matchesDosPattern(shown, state.pattern);
 }
 
-std::int64_t modifiedNsOf(const struct stat& info) {
-    return static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
-}
-
 void fillFromStat(const struct stat& info, DirEntryInfo& found) {
     found.attribute = attributeOf(info);
     found.dateTime = packHostTime(static_cast<std::int64_t>(info.st_mtim.tv_sec));
     found.modifiedSeconds = static_cast<std::int64_t>(info.st_mtim.tv_sec);
     found.size = static_cast<std::uint64_t>(info.st_size);
-    found.modifiedNs = modifiedNsOf(info);
+    found.modifiedNs = detail::modifiedNsOf(info);
 }
 
 }  // namespace
@@ -352,7 +349,7 @@ std::size_t findAll(std::string_view pattern, std::uint8_t attributeMask, std::s
                     candidate.attribute = attributeOf(info);
                     candidate.size = static_cast<std::uint64_t>(info.st_size);
                     candidate.modifiedSeconds = static_cast<std::int64_t>(info.st_mtim.tv_sec);
-                    candidate.modifiedNs = modifiedNsOf(info);
+                    candidate.modifiedNs = detail::modifiedNsOf(info);
                 }
                 times[i] = static_cast<std::int64_t>(info.st_mtim.tv_sec);
             }

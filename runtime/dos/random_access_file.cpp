@@ -9,16 +9,9 @@
 
 #include "runtime/dos/paths.h"
 #include "runtime/internal/host_calls.h"
+#include "runtime/internal/host_files.h"
 
 namespace dos {
-
-namespace {
-
-std::int64_t modifiedNsOf(const struct stat& info) {
-    return static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
-}
-
-}  // namespace
 
 bool stampOfFile(std::string_view hostPath, FileStamp& stamp, std::string& failureReason) {
     const std::string path(hostPath);
@@ -32,7 +25,7 @@ bool stampOfFile(std::string_view hostPath, FileStamp& stamp, std::string& failu
         return false;
     }
     stamp.sizeBytes = static_cast<std::uint64_t>(info.st_size);
-    stamp.modifiedNs = modifiedNsOf(info);
+    stamp.modifiedNs = detail::modifiedNsOf(info);
     return true;
 }
 
@@ -93,7 +86,7 @@ bool RandomAccessFile::openHostPath(std::string_view hostPath, std::string& fail
     handle_ = handle;
     hostPath_ = path;
     sizeBytes_ = static_cast<std::uint64_t>(info.st_size);
-    modifiedNs_ = modifiedNsOf(info);
+    modifiedNs_ = detail::modifiedNsOf(info);
     return true;
 }
 

@@ -565,6 +565,10 @@ std::string pathInside(const ReplacedDirectory& directory, std::string_view rela
     return directory.newPath + "/" + std::string(relativePath);
 }
 
+std::string previousPathInside(const ReplacedDirectory& directory, std::string_view relativePath) {
+    return directory.hostPath + "/" + std::string(relativePath);
+}
+
 void createSubdirectory(const ReplacedDirectory& directory, std::string_view relativePath, std::source_location where) {
     const std::string path = pathInside(directory, relativePath);
     if (hostCalls().mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) {

@@ -50,6 +50,9 @@ void createDirectoryForReplacing(ReplacedDirectory& directory, std::string_view 
 // "areas/12.html"), to create with createForWriting(..., WriteTarget::inPlace):
 // the files are synced by commitReplacements.
 std::string pathInside(const ReplacedDirectory& directory, std::string_view relativePath);
+// The path relativePath has in the target, the directory that the new one
+// replaces, as it stands until the commit (createForWritingUnlessUnchanged).
+std::string previousPathInside(const ReplacedDirectory& directory, std::string_view relativePath);
 
 // Makes a directory inside the new directory.
 void createSubdirectory(const ReplacedDirectory& directory, std::string_view relativePath,

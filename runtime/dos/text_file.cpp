@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <utility>
 
 #include <unistd.h>
 
@@ -143,7 +145,105 @@ void releaseReplacement(TextFile& file, bool removeNewFile) {
 // the sync at the end waits for the last step only.
 constexpr std::uint64_t WRITEBACK_STEP = 8u << 20;
 
+// --- A file kept as its previous version while it is the same ---------------
+
+constexpr std::size_t COMPARED_BYTES = 64 * 1024;
+
+// Room to read a previous file's bytes into, one for each thread that
+// compares: a site has many files open at once, a few threads writing them.
+char* comparingRoom() {
+    thread_local const std::unique_ptr<char[]> room(new char[COMPARED_BYTES]);
+    return room.get();
+}
+
+// True when the count bytes given next are the previous file's next bytes.
+bool sameAsPrevious(const TextFile& file, const char* bytes, std::size_t count) {
+    if (file.previousSize - file.bytesWritten < count) return false;
+    char* room = comparingRoom();
+    std::uint64_t at = file.bytesWritten;
+    while (count != 0) {
+        const long got = hostCalls().pread(file.previousHandle, room, std::min(count, COMPARED_BYTES),
+                                           static_cast<long long>(at));
+        // A failed read parts the two: copying the shared bytes reports it.
+        if (got <= 0 || std::memcmp(room, bytes, static_cast<std::size_t>(got)) != 0) return false;
+        const auto compared = static_cast<std::size_t>(got);
+        bytes += compared;
+        count -= compared;
+        at += compared;
+    }
+    return true;
+}
+
+void writeOut(TextFile& file, const char* bytes, std::size_t count, std::source_location where);
+
+// Creates, or empties, the file at its host path, to be written.
+int openInPlace(const TextFile& file, std::source_location where) {
+    const int handle = detail::openForWritingOrFail(file.name, file.hostPath, where);
+    // Written again: whatever sync it had before no longer covers it.
+    struct stat info {};
+    if (hostCalls().fstat(handle, &info) == 0 && S_ISREG(info.st_mode)) detail::forgetSyncedFile(info);
+    return handle;
+}
+
+// The file parts from its previous version: it is created now, and the
+// bytes the two share are copied into it from the previous file.
+void partFromPrevious(TextFile& file, std::source_location where) {
+    struct ClosedAtEnd {
+        int handle;
+        ~ClosedAtEnd() { hostCalls().close(handle); }
+    } const previous{std::exchange(file.previousHandle, -1)};
+    const std::uint64_t shared = std::exchange(file.bytesWritten, 0);
+    file.handle = openInPlace(file, where);
+    char* room = comparingRoom();
+    while (file.bytesWritten < shared) {
+        const auto wanted =
+            static_cast<std::size_t>(std::min<std::uint64_t>(shared - file.bytesWritten, COMPARED_BYTES));
+        const long got = hostCalls().pread(previous.handle, room, wanted, static_cast<long long>(file.bytesWritten));
+        if (got < 0 && errno == EINTR) continue;
+        // Shorter than when it was compared: changed under this run.
+        if (got <= 0) detail::failWithErrno(file.previousPath, file.previousPath, got < 0 ? errno : EIO, false, where);
+        writeOut(file, room, static_cast<std::size_t>(got), where);
+    }
+}
+
+// Puts the previous file in the new one's place, the two being the same,
+// and lets it go. Its data was made durable by the run that wrote it; the
+// writeback here only makes sure of that, and the disk's cache is flushed
+// by the sync of the directory when the commit swaps it in. False, with
+// nothing changed, where it cannot be linked (another file system, no
+// links, or the previous file changed or moved since it was compared).
+bool linkPrevious(TextFile& file) {
+    struct stat info {};
+    if (hostCalls().fstat(file.previousHandle, &info) != 0 ||
+        static_cast<std::uint64_t>(info.st_size) != file.bytesWritten ||
+        static_cast<std::uint64_t>(info.st_size) != file.previousSize ||
+        detail::modifiedNsOf(info) != file.previousModified) {
+        return false;
+    }
+    if (hostCalls().linkat(AT_FDCWD, file.previousPath.c_str(), AT_FDCWD, file.hostPath.c_str(), 0) != 0) return false;
+    struct stat linked {};
+    const bool same = hostCalls().lstat(file.hostPath.c_str(), &linked) == 0 && linked.st_ino == info.st_ino &&
+                      linked.st_dev == info.st_dev;
+    if (!same || hostCalls().syncFileRange(file.previousHandle, 0, 0,
+                                           SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
+                                               SYNC_FILE_RANGE_WAIT_AFTER) != 0) {
+        hostCalls().unlink(file.hostPath.c_str());
+        return false;
+    }
+    // As it now is, its link count and change time moved by the link.
+    if (hostCalls().fstat(file.previousHandle, &info) == 0) detail::noteSyncedFile(info);
+    hostCalls().close(std::exchange(file.previousHandle, -1));
+    return true;
+}
+
 void writeOut(TextFile& file, const char* bytes, std::size_t count, std::source_location where) {
+    if (file.previousHandle >= 0) {
+        if (sameAsPrevious(file, bytes, count)) {
+            file.bytesWritten += count;
+            return;
+        }
+        partFromPrevious(file, where);
+    }
     detail::writeAllOrFail(file.name, file.hostPath, file.handle, bytes, count, where);
     file.bytesWritten += count;
     const bool syncedAtClose = file.unnamed || !file.tempPath.empty() || file.syncedAtClose;
@@ -228,6 +328,10 @@ void resetState(TextFile& file, std::string_view dosPath) {
     file.bytesWritten = 0;
     file.writebackFrom = 0;
     file.syncedAtClose = false;
+    file.previousHandle = -1;
+    file.previousSize = 0;
+    file.previousModified = 0;
+    file.previousPath.clear();
     file.sizeAtOpen = 0;
     file.buffer.resize(BUFFER_BYTES);
     file.position = 0;
@@ -240,7 +344,9 @@ void resetState(TextFile& file, std::string_view dosPath) {
 // (an unfinished replacement is dropped, as it was never closed, and so is
 // one closed but never committed).
 void abandonOpenFile(TextFile& file) {
-    if (file.mode != TextFile::Mode::closed || file.unnamed) hostCalls().close(file.handle);
+    if ((file.mode != TextFile::Mode::closed || file.unnamed) && file.handle >= 0) hostCalls().close(file.handle);
+    if (file.previousHandle >= 0) hostCalls().close(file.previousHandle);
+    file.previousHandle = -1;
     file.unnamed = false;
     releaseReplacement(file, true);
     file.mode = TextFile::Mode::closed;
@@ -250,6 +356,7 @@ void abandonOpenFile(TextFile& file) {
 
 TextFile::~TextFile() {
     if (mode == Mode::reading && handle >= 0) hostCalls().close(handle);
+    if (previousHandle >= 0) hostCalls().close(previousHandle);
 }
 
 namespace detail {
@@ -342,15 +449,40 @@ void createForWriting(TextFile& file, std::string_view dosPath, WriteTarget targ
             }
         }
     }
-    if (handle < 0) {
-        handle = detail::openForWritingOrFail(file.name, file.hostPath, where);
-        // Written again: whatever sync it had before no longer covers it.
-        struct stat info {};
-        if (hostCalls().fstat(handle, &info) == 0 && S_ISREG(info.st_mode)) detail::forgetSyncedFile(info);
-    }
+    if (handle < 0) handle = openInPlace(file, where);
     file.handle = handle;
     file.mode = TextFile::Mode::writing;
     file.syncedAtClose = target == WriteTarget::syncedInPlace;
+}
+
+void createForWritingUnlessUnchanged(TextFile& file, std::string_view hostPath, std::string_view previousHostPath,
+                                     std::source_location where) {
+    abandonOpenFile(file);
+    resetState(file, hostPath);
+    file.hostPath.assign(hostPath);
+    file.mode = TextFile::Mode::writing;
+    file.syncedAtClose = true;
+    std::string previousPath(previousHostPath);
+    // Looked at before it is opened: only a regular file is, never a device.
+    struct stat info {};
+    int previous = -1;
+    // Only one with no other name: a page shared with a copy elsewhere (a
+    // backup made of links, say) could be changed there.
+    if (hostCalls().lstat(previousPath.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1 &&
+        info.st_uid == hostCalls().geteuid()) {
+        previous = hostCalls().open(previousPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
+    }
+    struct stat opened {};
+    if (previous >= 0 && hostCalls().fstat(previous, &opened) == 0 && opened.st_ino == info.st_ino &&
+        opened.st_dev == info.st_dev) {
+        file.previousHandle = previous;
+        file.previousSize = static_cast<std::uint64_t>(opened.st_size);
+        file.previousModified = detail::modifiedNsOf(opened);
+        file.previousPath = std::move(previousPath);
+        return;
+    }
+    if (previous >= 0) hostCalls().close(previous);
+    file.handle = openInPlace(file, where);
 }
 
 void closeFileKeepingTarget(TextFile& file, std::source_location where) {
@@ -364,6 +496,13 @@ void closeFileKeepingTarget(TextFile& file, std::source_location where) {
         return;
     }
     flushBuffer(file, where);
+    if (file.previousHandle >= 0) {
+        if (linkPrevious(file)) {
+            file.mode = TextFile::Mode::closed;
+            return;
+        }
+        partFromPrevious(file, where);
+    }
     const bool synced = file.unnamed || !file.tempPath.empty() || file.syncedAtClose;
     if (synced && hostCalls().fdatasync(file.handle) != 0) failWithErrno(file, errno, true, where);
     if (file.syncedAtClose) {

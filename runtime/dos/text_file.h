@@ -73,6 +73,10 @@ struct TextFile {
     std::uint64_t bytesWritten = 0;   // writing: bytes handed to the host so far
     std::uint64_t writebackFrom = 0;  // synced files: the first byte whose writeback is not started
     bool syncedAtClose = false;       // syncedInPlace
+    int previousHandle = -1;          // unless unchanged: the previous file, while every byte so far matches it
+    std::uint64_t previousSize = 0;   // unless unchanged: its size and last modification when opened
+    std::int64_t previousModified = 0;
+    std::string previousPath;  // unless unchanged: its host path, for reports
     std::vector<char> buffer;
     std::size_t position = 0;      // next byte to read, or bytes waiting to be written
     std::size_t filled = 0;        // bytes in the buffer when reading
@@ -91,6 +95,22 @@ void openForReading(TextFile& file, std::string_view dosPath,
 // is error 101 rather than a wait.
 void createForWriting(TextFile& file, std::string_view dosPath, WriteTarget target = WriteTarget::inPlace,
                       std::source_location where = std::source_location::current());
+// Creates hostPath as createForWriting(..., WriteTarget::syncedInPlace) does,
+// for a file of a directory that is to replace another (replacement.h) that
+// holds its previous version, previousHostPath. Both are host paths, taken
+// as they are spelt (pathInside and previousPathInside give them), so that
+// a directory of hundreds of new files is not searched for another
+// spelling of each name. Nothing is written while the
+// bytes given are those of the previous file: one that closes byte for byte
+// the same is that file, linked in by name (its times, owner and permission
+// bits kept; its data, written by an earlier run, is not written again),
+// and one that parts from it is created then and written whole, the bytes
+// they share copied from the previous file. A previous file that is
+// missing, not a regular file of the running user, has other names too or
+// cannot be opened is passed over: the file is written anew. A previous file that fails while
+// its bytes are copied ends the run with that error, as a write would.
+void createForWritingUnlessUnchanged(TextFile& file, std::string_view hostPath, std::string_view previousHostPath,
+                                     std::source_location where = std::source_location::current());
 // Closes the file; a replaceOnClose file is renamed over its target here.
 // Closing a file that is not open is runtime error 103; reading a file not
 // open for reading 104, writing one not open for writing 105.

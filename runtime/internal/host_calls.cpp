@@ -60,6 +60,7 @@ dirent* hostReaddir(DIR* directory) { return ::readdir(directory); }
 int hostClosedir(DIR* directory) { return ::closedir(directory); }
 long hostGetdents(int handle, void* buffer, std::size_t size) { return ::getdents64(handle, buffer, size); }
 int hostGetpid() { return static_cast<int>(::getpid()); }
+unsigned hostGeteuid() { return static_cast<unsigned>(::geteuid()); }
 int hostKill(int processId, int signalNumber) { return ::kill(static_cast<pid_t>(processId), signalNumber); }
 int hostMkdir(const char* path, unsigned mode) { return ::mkdir(path, static_cast<mode_t>(mode)); }
 int hostRmdir(const char* path) { return ::rmdir(path); }
@@ -119,6 +120,7 @@ constexpr HostCalls REAL_CALLS{
     .closedir = hostClosedir,
     .getdents = hostGetdents,
     .getpid = hostGetpid,
+    .geteuid = hostGeteuid,
     .kill = hostKill,
     .mkdir = hostMkdir,
     .rmdir = hostRmdir,

@@ -56,6 +56,7 @@ struct HostCalls {
     // Linux getdents64: a directory's next entries, as struct dirent64 records.
     long (*getdents)(int handle, void* buffer, std::size_t size);
     int (*getpid)();
+    unsigned (*geteuid)();
     int (*kill)(int processId, int signalNumber);
     int (*mkdir)(const char* path, unsigned mode);
     int (*rmdir)(const char* path);

@@ -11,9 +11,16 @@
 #include <string>
 #include <string_view>
 
+#include <sys/stat.h>
+
 #include "runtime/dos/paths.h"
 
 namespace dos::detail {
+
+// A file's last modification, in nanoseconds since the epoch.
+inline std::int64_t modifiedNsOf(const struct stat& info) {
+    return static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
+}
 
 // The most bytes the runtime reads from one input file (a configuration, a
 // header, a description file, an area file). Real ones are a few megabytes at

@@ -1,8 +1,11 @@
 // The site of --html-dir end to end: it replaces yesterday's directory as a
 // whole or, when the run fails, not at all; it is the same whatever --jobs;
-// an output inside it is refused before anything is written.
+// it keeps yesterday's pages that did not change; an output inside it is
+// refused before anything is written.
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
@@ -107,6 +110,36 @@ TEST(HtmlSiteRun, EveryRowHoldsItsFilesOwnSizeDateAndDescription) {
                                 std::to_string(i) + "</tr>";
         EXPECT_NE(page.find(row), std::string::npos) << row;
     }
+}
+
+// A nightly run writes only what changed: a page that comes out as it was is
+// yesterday's file, kept (its time too, for the web server's caching), one
+// that changed is written anew, and the site is the one a first run writes.
+TEST(HtmlSiteRun, AnUnchangedPageIsKeptAndAChangedOneWrittenAnew) {
+    SiteBoard board;
+    ASSERT_EQ(board.run(SITE).exitCode, 0);
+    const auto inodeOf = [&](const std::string& name) {
+        struct stat info {};
+        EXPECT_EQ(::stat((board.site() / name).c_str(), &info), 0) << name;
+        return info.st_ino;
+    };
+    const auto kept = inodeOf("area-4.html");
+    const auto style = inodeOf("site.css");
+    const auto changed = inodeOf("area-3.html");
+    board.file("A3/FILES.BBS", "F0.ZIP       described anew today\r\n");
+    ASSERT_EQ(board.run(SITE).exitCode, 0);
+    EXPECT_EQ(inodeOf("area-4.html"), kept);
+    EXPECT_EQ(inodeOf("site.css"), style);
+    EXPECT_NE(inodeOf("area-3.html"), changed);
+    EXPECT_NE(board.read("LISTS/SITE/area-3.html").find("described anew today"), std::string::npos);
+
+    auto nightly = snapshot(board.site());
+    ASSERT_EQ(board.run({"--quiet", "--html-dir", "C:\\LISTS\\FIRST"}).exitCode, 0);
+    auto first = snapshot(board.root() / "LISTS" / "FIRST");
+    // The index shows the minute of its run.
+    nightly.erase("index.html");
+    first.erase("index.html");
+    EXPECT_EQ(nightly, first);
 }
 
 // Yesterday's site is there: a file written into it would be swapped away.

@@ -56,7 +56,7 @@ void writeSite(const std::string& directory, std::string_view board, const std::
                const std::vector<AreaCase>& areas, listcore::SiteLimits limits = {}, int workers = 0) {
     const dos::LocalTime started{dos::DateTime{2024, 3, 1, 3, 15, 0}, 60};
     const listcore::RunStart start{board, "TITLE", started, PROGRAM};
-    HtmlSite site(start, directory, 7, workers, limits);
+    HtmlSite site(start, {.path = directory, .previousPath = {}}, 7, workers, limits);
     for (const std::string& line : header) site.headerLine(line);
     listcore::RunTotals run;
     int position = 0;
@@ -240,7 +240,7 @@ TEST(HtmlSite, LinesReadFromUtf8KeepTheirCharacters) {
     ScratchDirectory dir;
     {
         const dos::LocalTime started{dos::DateTime{2024, 3, 1, 3, 15, 0}, 60};
-        HtmlSite site({"Board", "TITLE", started, PROGRAM}, dir.path().string(), 7);
+        HtmlSite site({"Board", "TITLE", started, PROGRAM}, {.path = dir.path().string(), .previousPath = {}}, 7);
         const AreaHeading heading{1, 1, "Area"};
         site.beginArea(heading);
         const std::vector<DescriptionText> lines = {

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/dos/dos_errors.h"
 #include "runtime/dos/file_identity.h"
 #include "runtime/dos/replacement.h"
 #include "runtime/dos/text_file.h"
@@ -383,6 +384,111 @@ TEST_F(Replacement, ACommitSyncsOnlyTheFilesOfTheDirectoryNotSyncedSince) {
     EXPECT_EQ(syncedNames, (std::vector<std::string>{"again.html", "plain.html"}));
     EXPECT_EQ(readBytes(dir_.path() / "SITE" / "synced.html"), "synced as closed");
     EXPECT_EQ(readBytes(dir_.path() / "SITE" / "again.html"), "written again");
+}
+
+// A nightly site is mostly yesterday's: a page written the same as the one
+// it replaces is that page, linked in (no data written or synced again, its
+// time kept); any other is written whole, the previous page untouched.
+TEST_F(Replacement, AFileTheSameAsItsPreviousVersionIsThatFileLinkedIn) {
+    // Longer than the pieces compared at a time, so that parting late in
+    // the file copies what came before.
+    std::string previous;
+    for (int i = 0; previous.size() < 200'000; ++i) previous += "row " + std::to_string(i) + "\n";
+    std::string partingLate = previous;
+    partingLate[150'000] = '#';
+    std::string partingFirst = previous;
+    partingFirst[0] = '#';
+    struct Case {
+        const char* name;
+        std::string written;
+        bool linked;
+    };
+    const Case cases[] = {
+        {"same.html", previous, true},
+        {"parting-late.html", partingLate, false},
+        {"parting-first.html", partingFirst, false},
+        {"shorter.html", previous.substr(0, 100'000), false},
+        {"longer.html", previous + "one row more\n", false},
+        {"emptied.html", "", false},
+    };
+    std::vector<struct stat> before;
+    for (const Case& c : cases) {
+        writeBytes(dir_.path() / "SITE" / c.name, previous);
+        struct stat info {};
+        ASSERT_EQ(::stat((dir_.path() / "SITE" / c.name).c_str(), &info), 0);
+        before.push_back(info);
+    }
+    writeBytes(dir_.path() / "SITE" / "empty.html", "");
+    fs::create_symlink("same.html", dir_.path() / "SITE" / "linked.html");
+
+    dos::ReplacedDirectory site;
+    dos::createDirectoryForReplacing(site, "T:\\SITE");
+    const auto write = [&](const char* name, std::string_view text) {
+        dos::TextFile file;
+        dos::createForWritingUnlessUnchanged(file, dos::pathInside(site, name), dos::previousPathInside(site, name));
+        // In pieces of every size, as a page is written.
+        for (std::size_t at = 0, piece = 1; at < text.size(); at += piece, piece = piece * 7 % 100'003) {
+            dos::writeText(file, text.substr(at, piece));
+        }
+        dos::closeFile(file);
+    };
+    for (const Case& c : cases) write(c.name, c.written);
+    write("empty.html", "");
+    write("linked.html", previous);  // the same bytes behind a symbolic link: a file of its own
+    write("new.html", "not there before");
+    syncedNames.clear();
+    dos::hostCalls().fdatasync = recordSync;
+    dos::ReplacedDirectory* const directories[] = {&site};
+    dos::commitReplacements({}, directories);
+
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const fs::path path = dir_.path() / "SITE" / c.name;
+        EXPECT_EQ(readBytes(path), c.written) << c.name;
+        struct stat info {};
+        ASSERT_EQ(::lstat(path.c_str(), &info), 0);
+        EXPECT_EQ(info.st_ino == before[i].st_ino, c.linked) << c.name;
+        if (c.linked) {
+            EXPECT_EQ(info.st_mtim.tv_nsec, before[i].st_mtim.tv_nsec) << c.name;
+            EXPECT_EQ(info.st_mtim.tv_sec, before[i].st_mtim.tv_sec) << c.name;
+        }
+    }
+    EXPECT_EQ(readBytes(dir_.path() / "SITE" / "empty.html"), "");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir_.path() / "SITE" / "linked.html")));
+    EXPECT_EQ(readBytes(dir_.path() / "SITE" / "linked.html"), previous);
+    EXPECT_EQ(readBytes(dir_.path() / "SITE" / "new.html"), "not there before");
+    // Every file was synced as it was closed, or was on disk already.
+    EXPECT_EQ(syncedNames, std::vector<std::string>{});
+}
+
+// A previous version that cannot be read back while the bytes shared with
+// it are copied ends the run with that error rather than leave a page short.
+long readFailsAfterTwo(int handle, void* buffer, std::size_t count, long long offset) {
+    static int reads = 0;
+    if (++reads > 2) {
+        errno = EIO;
+        return -1;
+    }
+    return real().pread(handle, buffer, count, offset);
+}
+
+TEST_F(Replacement, APreviousVersionThatFailsWhileCopiedEndsTheRun) {
+    const std::string previous(300'000, 'p');
+    writeBytes(dir_.path() / "SITE" / "page.html", previous);
+    EXPECT_EXIT(
+        {
+            dos::ReplacedDirectory site;
+            dos::createDirectoryForReplacing(site, "T:\\SITE");
+            dos::TextFile file;
+            dos::createForWritingUnlessUnchanged(file, dos::pathInside(site, "page.html"),
+                                                 dos::previousPathInside(site, "page.html"));
+            dos::hostCalls().pread = readFailsAfterTwo;
+            for (int piece = 0; piece < 3; ++piece) dos::writeText(file, previous.substr(0, 60'000));
+            dos::writeText(file, "parts here");
+            dos::closeFile(file);
+        },
+        ExitedWithCode(dos::ERROR_DISK_READ), "SITE/page.html[^\n]*: Input/output error\n");
+    EXPECT_EQ(readBytes(dir_.path() / "SITE" / "page.html"), previous);
 }
 
 TEST_F(Replacement, ADirectoryIsSwappedInWithTheFilesOrNotAtAll) {
