@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <iterator>
 #include <new>
+#include <optional>
 #include <utility>
 
 #include "listcore/format/list_text.h"
@@ -12,6 +14,8 @@
 #include "listcore/outputs/new_list_output.h"
 #include "runtime/dos/dos_errors.h"
 #include "runtime/dos/dos_time.h"
+#include "runtime/dos/file_digest.h"
+#include "runtime/dos/text_file.h"
 #include "runtime/process/process.h"
 #include "runtime/process/worker_threads.h"
 #include "runtime/text/escaping.h"
@@ -446,10 +450,166 @@ void packFile(HtmlSite::Area& area, const ListedFile& file) {
 
 }  // namespace
 
+namespace {
+
+// What an area's pages are made of besides the area itself; raised whenever
+// the bytes they are made into change, so that no page noted as made by an
+// earlier form of them is kept. A test pins the pages of a small area to it.
+constexpr std::string_view PAGES_FORMAT = "area pages 1";
+
+// Each of the area's files as its pages show it, with its row (from 1).
+template <typename Each>
+void forEachFile(HtmlSite::Area& area, Each&& each) {
+    std::size_t textAt = 0;
+    std::size_t lineAt = 0;
+    for (std::size_t i = 0; i < area.files.size(); ++i) {
+        const HtmlSite::Area::File& packed = area.files[i];
+        const std::string_view name(area.text.data() + textAt, packed.nameLength);
+        textAt += packed.nameLength;
+        area.lineViews.clear();
+        for (std::uint32_t l = 0; l < packed.lineCount; ++l, ++lineAt) {
+            const std::uint32_t length = area.lineLengths[lineAt] & ~HtmlSite::Area::UTF8_LINE;
+            const std::string_view text(area.text.data() + textAt, length);
+            area.lineViews.push_back({.text = text,
+                                      .continuation = l != 0,
+                                      .utf8 = (area.lineLengths[lineAt] & HtmlSite::Area::UTF8_LINE) != 0 ? text : ""});
+            textAt += length;
+        }
+        const ListedFile file{.name = name,
+                              .size = packed.size,
+                              .dateTime = packed.dateTime,
+                              .description = area.lineViews,
+                              .listLines = {}};
+        each(file, static_cast<std::int64_t>(i + 1));
+    }
+}
+
+// A number's bytes as the machine keeps them: the digest is only ever
+// compared on the machine that made it (elsewhere the pages are made anew).
+template <typename Number>
+char* putField(char* out, Number value) {
+    std::memcpy(out, &value, sizeof value);
+    return out + sizeof value;
+}
+
+// A page's note: "DIGEST PART FIRST-ROW", " last" added on the last part.
+std::string pageNote(std::string_view madeFrom, int part, std::int64_t firstRow, bool last) {
+    std::string note(madeFrom);
+    note += ' ';
+    appendDecimal(note, part);
+    note += ' ';
+    appendDecimal(note, firstRow);
+    if (last) note += " last";
+    return note;
+}
+
+}  // namespace
+
+std::string HtmlSite::pagesMadeFrom(const Area& area) const {
+    if (directory_.previousPath.empty()) return {};
+    const std::uint64_t counts[] = {start_.bbsName.size(),
+                                    area.title.size(),
+                                    static_cast<std::uint64_t>(area.number),
+                                    limits_.pageBytes,
+                                    static_cast<std::uint64_t>(area.totals.listedFiles),
+                                    area.totals.listedBytes,
+                                    area.files.size(),
+                                    area.lineLengths.size(),
+                                    area.text.size()};
+    // Each file's numbers without the padding of its entry.
+    constexpr std::size_t FILE_FIELDS = 8 + 4 + 4 + 4;
+    std::string files(area.files.size() * FILE_FIELDS, '\0');
+    char* at = files.data();
+    for (const Area::File& file : area.files) {
+        at = putField(putField(putField(putField(at, file.size), file.dateTime), file.nameLength), file.lineCount);
+    }
+    const std::string_view pieces[] = {PAGES_FORMAT,
+                                       {reinterpret_cast<const char*>(counts), sizeof counts},
+                                       start_.bbsName,
+                                       area.title,
+                                       files,
+                                       {reinterpret_cast<const char*>(area.lineLengths.data()),
+                                        area.lineLengths.size() * sizeof(std::uint32_t)},
+                                       area.text};
+    const std::optional<dos::Sha256> digest = dos::sha256Of(pieces);
+    if (!digest) return {};
+    static constexpr char HEX[] = "0123456789abcdef";
+    std::string hex;
+    for (const unsigned char byte : *digest) {
+        hex += HEX[byte >> 4];
+        hex += HEX[byte & 0xF];
+    }
+    return hex;
+}
+
+bool HtmlSite::keepUnchangedPages(Area& area, std::string_view stem, std::string_view madeFrom) {
+    std::vector<dos::KeptFile> kept;
+    std::vector<std::int64_t> firstRows;
+    std::string name;
+    for (int part = 1;; ++part) {
+        name.clear();
+        appendPageName(name, stem, part);
+        const std::optional<std::string> note = dos::madeFromNote(joined(directory_.previousPath, name));
+        // The part's first row, as the note has it, and whether it is the last.
+        std::string opening(madeFrom);
+        opening += ' ';
+        appendDecimal(opening, part);
+        opening += ' ';
+        if (!note || !note->starts_with(opening)) return false;
+        std::string_view rest = std::string_view(*note).substr(opening.size());
+        const bool last = rest.ends_with(" last");
+        if (last) rest.remove_suffix(5);
+        std::int64_t firstRow = 0;
+        const auto [end, failure] = std::from_chars(rest.data(), rest.data() + rest.size(), firstRow);
+        if (failure != std::errc() || end != rest.data() + rest.size()) return false;
+        firstRows.push_back(firstRow);
+        kept.push_back(
+            {.hostPath = joined(directory_.path, name), .previousHostPath = joined(directory_.previousPath, name)});
+        if (last) break;
+    }
+    if (!dos::keepPreviousFiles(kept)) return false;
+    area.partFirstRows = std::move(firstRows);
+    return true;
+}
+
+void HtmlSite::appendSearchAndNew(Area& area, const ListedFile& file, std::int64_t row, std::string_view pageName,
+                                  std::string& searchText, std::string& link) {
+    if (!area.search.empty()) area.search += ',';
+    appendSearchRecord(area.search, file, limits_.searchTextCharacters, searchText);
+    area.searchEnds.push_back(area.search.size());
+    if (isNewFile(file.dateTime, today_, newDays_)) {
+        link.assign(pageName);
+        link += "#f";
+        appendDecimal(link, row);
+        appendFileRow(area.fresh, file, 0, link);
+        area.freshEnds.push_back(area.fresh.size());
+        area.freshBytes += file.size;
+    }
+}
+
 void HtmlSite::writeAreaPages(Area& area) {
     const std::string stem = areaStem(area.number);
-    std::string piece;
     std::string pageName;
+    std::string searchText;
+    std::string link;
+    // A nightly run finds most areas as they were: their pages, noted with
+    // what they were made from, are kept without being made again, and only
+    // the search data and the new files are taken from the area.
+    const std::string madeFrom = pagesMadeFrom(area);
+    if (!madeFrom.empty() && keepUnchangedPages(area, stem, madeFrom)) {
+        std::size_t part = 0;
+        forEachFile(area, [&](const ListedFile& file, std::int64_t row) {
+            if (pageName.empty() || (part < area.partFirstRows.size() && row >= area.partFirstRows[part])) {
+                while (part < area.partFirstRows.size() && row >= area.partFirstRows[part]) ++part;
+                pageName.clear();
+                appendPageName(pageName, stem, static_cast<int>(part));
+            }
+            appendSearchAndNew(area, file, row, pageName, searchText, link);
+        });
+        return;
+    }
+
+    std::string piece;
     auto page = std::make_unique<dos::TextFile>();
     int part = 0;
     std::uint64_t pageBytes = 0;  // written to the page so far
@@ -458,6 +618,10 @@ void HtmlSite::writeAreaPages(Area& area) {
         dos::writeText(*page, piece);
         pageBytes += piece.size();
         piece.clear();
+    };
+    const auto finishPart = [&](bool last) {
+        if (!madeFrom.empty()) dos::noteMadeFrom(*page, pageNote(madeFrom, part, area.partFirstRows.back(), last));
+        finishFile(page);
     };
     const auto openPart = [&](std::int64_t firstRow) {
         ++part;
@@ -483,13 +647,7 @@ void HtmlSite::writeAreaPages(Area& area) {
     };
 
     openPart(1);
-    std::string link;
-    std::string searchText;
-    std::size_t textAt = 0;
-    std::size_t lineAt = 0;
-    for (std::size_t i = 0; i < area.files.size(); ++i) {
-        const Area::File& packed = area.files[i];
-        const auto row = static_cast<std::int64_t>(i + 1);
+    forEachFile(area, [&](const ListedFile& file, std::int64_t row) {
         if (tableOpen && pageBytes + piece.size() >= limits_.pageBytes) {
             piece += TABLE_CLOSING;
             piece += "<p class=\"parts\"><a href=\"";
@@ -499,42 +657,15 @@ void HtmlSite::writeAreaPages(Area& area) {
             piece += ".</p>\n";
             piece += PAGE_CLOSING;
             flush();
-            finishFile(page);
+            finishPart(false);
             openPart(row);
         }
-        const std::string_view name(area.text.data() + textAt, packed.nameLength);
-        textAt += packed.nameLength;
-        area.lineViews.clear();
-        for (std::uint32_t l = 0; l < packed.lineCount; ++l, ++lineAt) {
-            const std::uint32_t length = area.lineLengths[lineAt] & ~Area::UTF8_LINE;
-            const std::string_view text(area.text.data() + textAt, length);
-            area.lineViews.push_back({.text = text,
-                                      .continuation = l != 0,
-                                      .utf8 = (area.lineLengths[lineAt] & Area::UTF8_LINE) != 0 ? text : ""});
-            textAt += length;
-        }
-        const ListedFile file{.name = name,
-                              .size = packed.size,
-                              .dateTime = packed.dateTime,
-                              .description = area.lineViews,
-                              .listLines = {}};
         if (!tableOpen) piece += FILES_TABLE_OPENING;
         tableOpen = true;
         appendFileRow(piece, file, row, {});
         if (piece.size() >= FLUSH_BYTES) flush();
-
-        if (!area.search.empty()) area.search += ',';
-        appendSearchRecord(area.search, file, limits_.searchTextCharacters, searchText);
-        area.searchEnds.push_back(area.search.size());
-        if (isNewFile(file.dateTime, today_, newDays_)) {
-            link = pageName;
-            link += "#f";
-            appendDecimal(link, row);
-            appendFileRow(area.fresh, file, 0, link);
-            area.freshEnds.push_back(area.fresh.size());
-            area.freshBytes += file.size;
-        }
-    }
+        appendSearchAndNew(area, file, row, pageName, searchText, link);
+    });
     if (tableOpen) piece += TABLE_CLOSING;
     if (area.files.empty()) {
         piece += "<p class=\"summary\">No files in this area.</p>\n";
@@ -543,7 +674,7 @@ void HtmlSite::writeAreaPages(Area& area) {
     }
     piece += PAGE_CLOSING;
     flush();
-    finishFile(page);
+    finishPart(true);
 }
 
 void HtmlSite::appendInOrder(Area& area) {

@@ -100,6 +100,18 @@ private:
     void create(dos::TextFile& file, std::string_view name) const;
     void closeIndexHeader();
     void writeAreaPages(Area& area);
+    // What the area's pages are made from, as a digest of everything they
+    // show; empty where no previous site is replaced (or no digest can be
+    // made), and the pages are made as always.
+    std::string pagesMadeFrom(const Area& area) const;
+    // Keeps the previous site's pages of the area where every part is noted
+    // as made from madeFrom and is as it was, and takes the parts' first
+    // rows from the notes. False, with nothing kept, otherwise.
+    bool keepUnchangedPages(Area& area, std::string_view stem, std::string_view madeFrom);
+    // The file's search record and, if it is new, its row on the new files'
+    // page, linking to pageName.
+    void appendSearchAndNew(Area& area, const ListedFile& file, std::int64_t row, std::string_view pageName,
+                            std::string& searchText, std::string& link);
     void appendInOrder(Area& area);
     void appendToSearch(Area& area);
     void appendToNewFiles(Area& area);

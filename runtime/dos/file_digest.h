@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -16,5 +17,10 @@ using Sha256 = std::array<unsigned char, 32>;
 // readFileBlocks reads it. Nothing when it cannot be read, or when the
 // system's crypto library cannot be loaded; failureReason tells which.
 std::optional<Sha256> readFileSha256(std::string_view dosPath, std::string& failureReason);
+
+// The SHA-256 of the pieces' bytes one after the other; nothing when the
+// crypto library cannot be loaded (said by nobody: a caller that can do
+// without it goes on without).
+std::optional<Sha256> sha256Of(std::span<const std::string_view> pieces);
 
 }  // namespace dos

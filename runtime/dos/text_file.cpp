@@ -206,6 +206,29 @@ void partFromPrevious(TextFile& file, std::source_location where) {
     }
 }
 
+// The attribute a file's note of what it is made from is kept in.
+constexpr const char* MADE_FROM_ATTRIBUTE = "user.bbs-file-lists.made-from";
+
+// Keeps the file's note, if it has one, with the file open as handle, as it
+// is now: "NOTE SIZE MODIFIED". A file system without such attributes, or
+// one that is full, keeps none: the next run then makes the file again.
+void keepNote(const TextFile& file, int handle) {
+    if (file.madeFrom.empty()) return;
+    struct stat info {};
+    if (hostCalls().fstat(handle, &info) != 0) return;
+    const std::string kept = file.madeFrom + ' ' + std::to_string(info.st_size) + ' ' +
+                             std::to_string(detail::modifiedNsOf(info));
+    hostCalls().fsetxattr(handle, MADE_FROM_ATTRIBUTE, kept.data(), kept.size());
+}
+
+// A previous file that may stand for a new one: a regular file of the
+// running user with no other name (one shared with a copy elsewhere, a
+// backup made of links say, could be changed there). info: its lstat.
+bool mayBeKept(const std::string& path, struct stat& info) {
+    return hostCalls().lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1 &&
+           info.st_uid == hostCalls().geteuid();
+}
+
 // Puts the previous file in the new one's place, the two being the same,
 // and lets it go. Its data was made durable by the run that wrote it; the
 // writeback here only makes sure of that, and the disk's cache is flushed
@@ -230,6 +253,7 @@ bool linkPrevious(TextFile& file) {
         hostCalls().unlink(file.hostPath.c_str());
         return false;
     }
+    keepNote(file, file.previousHandle);
     // As it now is, its link count and change time moved by the link.
     if (hostCalls().fstat(file.previousHandle, &info) == 0) detail::noteSyncedFile(info);
     hostCalls().close(std::exchange(file.previousHandle, -1));
@@ -332,6 +356,7 @@ void resetState(TextFile& file, std::string_view dosPath) {
     file.previousSize = 0;
     file.previousModified = 0;
     file.previousPath.clear();
+    file.madeFrom.clear();
     file.sizeAtOpen = 0;
     file.buffer.resize(BUFFER_BYTES);
     file.position = 0;
@@ -466,10 +491,7 @@ void createForWritingUnlessUnchanged(TextFile& file, std::string_view hostPath, 
     // Looked at before it is opened: only a regular file is, never a device.
     struct stat info {};
     int previous = -1;
-    // Only one with no other name: a page shared with a copy elsewhere (a
-    // backup made of links, say) could be changed there.
-    if (hostCalls().lstat(previousPath.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1 &&
-        info.st_uid == hostCalls().geteuid()) {
+    if (mayBeKept(previousPath, info)) {
         previous = hostCalls().open(previousPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
     }
     struct stat opened {};
@@ -483,6 +505,48 @@ void createForWritingUnlessUnchanged(TextFile& file, std::string_view hostPath, 
     }
     if (previous >= 0) hostCalls().close(previous);
     file.handle = openInPlace(file, where);
+}
+
+void noteMadeFrom(TextFile& file, std::string_view note) { file.madeFrom.assign(note); }
+
+std::optional<std::string> madeFromNote(std::string_view hostPath) {
+    const std::string path(hostPath);
+    struct stat info {};
+    if (hostCalls().lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    std::string kept(512, '\0');
+    const long length = hostCalls().lgetxattr(path.c_str(), MADE_FROM_ATTRIBUTE, kept.data(), kept.size());
+    if (length <= 0) return std::nullopt;
+    kept.resize(static_cast<std::size_t>(length));
+    const std::string asItIs = ' ' + std::to_string(info.st_size) + ' ' + std::to_string(detail::modifiedNsOf(info));
+    if (!kept.ends_with(asItIs)) return std::nullopt;
+    kept.resize(kept.size() - asItIs.size());
+    return kept;
+}
+
+bool keepPreviousFiles(std::span<const KeptFile> files) {
+    std::vector<struct stat> kept;
+    kept.reserve(files.size());
+    const auto keep = [](const KeptFile& file, struct stat& linked) {
+        struct stat info {};
+        if (!mayBeKept(file.previousHostPath, info)) return false;
+        if (hostCalls().linkat(AT_FDCWD, file.previousHostPath.c_str(), AT_FDCWD, file.hostPath.c_str(), 0) != 0) {
+            return false;
+        }
+        if (hostCalls().lstat(file.hostPath.c_str(), &linked) == 0 && linked.st_ino == info.st_ino &&
+            linked.st_dev == info.st_dev) {
+            return true;
+        }
+        hostCalls().unlink(file.hostPath.c_str());
+        return false;
+    };
+    for (const KeptFile& file : files) {
+        if (keep(file, kept.emplace_back())) continue;
+        kept.pop_back();
+        for (std::size_t i = 0; i < kept.size(); ++i) hostCalls().unlink(files[i].hostPath.c_str());
+        return false;
+    }
+    for (const struct stat& linked : kept) detail::noteSyncedFile(linked);
+    return true;
 }
 
 void closeFileKeepingTarget(TextFile& file, std::source_location where) {
@@ -503,6 +567,7 @@ void closeFileKeepingTarget(TextFile& file, std::source_location where) {
         }
         partFromPrevious(file, where);
     }
+    keepNote(file, file.handle);
     const bool synced = file.unnamed || !file.tempPath.empty() || file.syncedAtClose;
     if (synced && hostCalls().fdatasync(file.handle) != 0) failWithErrno(file, errno, true, where);
     if (file.syncedAtClose) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <source_location>
 #include <span>
 #include <string>
@@ -77,6 +78,7 @@ struct TextFile {
     std::uint64_t previousSize = 0;   // unless unchanged: its size and last modification when opened
     std::int64_t previousModified = 0;
     std::string previousPath;  // unless unchanged: its host path, for reports
+    std::string madeFrom;      // noteMadeFrom: kept with the file when it is closed
     std::vector<char> buffer;
     std::size_t position = 0;      // next byte to read, or bytes waiting to be written
     std::size_t filled = 0;        // bytes in the buffer when reading
@@ -111,6 +113,29 @@ void createForWriting(TextFile& file, std::string_view dosPath, WriteTarget targ
 // its bytes are copied ends the run with that error, as a write would.
 void createForWritingUnlessUnchanged(TextFile& file, std::string_view hostPath, std::string_view previousHostPath,
                                      std::source_location where = std::source_location::current());
+// Has a note of what the file is made from kept with it when it is closed
+// (in an extended attribute, beside its size and modification time then),
+// so that a later run can find that it would make the same file again
+// without making it: madeFromNote, keepPreviousFile. For files created by
+// createForWritingUnlessUnchanged; where the file system keeps no such
+// attributes the file is closed without it.
+void noteMadeFrom(TextFile& file, std::string_view note);
+// The note kept with the file at hostPath, as long as the file is as it was
+// when it was closed (the same size and modification time); nothing for a
+// file without one, changed since or not a regular file.
+std::optional<std::string> madeFromNote(std::string_view hostPath);
+// Puts each previous file in the place of its new file in a new directory,
+// as createForWritingUnlessUnchanged does with a file that turns out the
+// same, for files known to be the same by their notes: linked in, their
+// data (made durable by the run that wrote them) not written or synced
+// again. All or none: false, with nothing left done, where one cannot be
+// (the same conditions as there: a regular file of the running user with no
+// other name).
+struct KeptFile {
+    std::string hostPath;
+    std::string previousHostPath;
+};
+bool keepPreviousFiles(std::span<const KeptFile> files);
 // Closes the file; a replaceOnClose file is renamed over its target here.
 // Closing a file that is not open is runtime error 103; reading a file not
 // open for reading 104, writing one not open for writing 105.

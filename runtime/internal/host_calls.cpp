@@ -10,6 +10,7 @@
 #include <stdio.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/xattr.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -45,6 +46,12 @@ int hostFstatat(int directoryHandle, const char* name, struct stat* info, int fl
 }
 int hostAccess(const char* path, int mode) { return ::access(path, mode); }
 int hostFchmod(int handle, unsigned mode) { return ::fchmod(handle, static_cast<mode_t>(mode)); }
+int hostFsetxattr(int handle, const char* name, const void* value, std::size_t size) {
+    return ::fsetxattr(handle, name, value, size, 0);
+}
+long hostLgetxattr(const char* path, const char* name, void* value, std::size_t size) {
+    return ::lgetxattr(path, name, value, size);
+}
 long hostReadlink(const char* path, char* target, std::size_t size) { return ::readlink(path, target, size); }
 int hostUnlink(const char* path) { return ::unlink(path); }
 int hostLinkat(int fromDirectory, const char* from, int toDirectory, const char* to, int flags) {
@@ -109,6 +116,8 @@ constexpr HostCalls REAL_CALLS{
     .fstatat = hostFstatat,
     .access = hostAccess,
     .fchmod = hostFchmod,
+    .fsetxattr = hostFsetxattr,
+    .lgetxattr = hostLgetxattr,
     .readlink = hostReadlink,
     .unlink = hostUnlink,
     .linkat = hostLinkat,

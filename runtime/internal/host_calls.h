@@ -43,6 +43,9 @@ struct HostCalls {
     int (*fstatat)(int directoryHandle, const char* name, struct stat* info, int flags);
     int (*access)(const char* path, int mode);
     int (*fchmod)(int handle, unsigned mode);
+    // Extended attributes: fsetxattr (flags 0), and lgetxattr.
+    int (*fsetxattr)(int handle, const char* name, const void* value, std::size_t size);
+    long (*lgetxattr)(const char* path, const char* name, void* value, std::size_t size);
     long (*readlink)(const char* path, char* target, std::size_t size);
     int (*unlink)(const char* path);
     int (*linkat)(int fromDirectory, const char* from, int toDirectory, const char* to, int flags);

@@ -1,5 +1,7 @@
 #include "tests/support/files.h"
 
+#include <sys/xattr.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -87,6 +89,14 @@ std::vector<std::string> entriesOf(const fs::path& directory) {
     for (const auto& entry : fs::directory_iterator(directory)) names.push_back(entry.path().filename());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+bool keepsUserAttributes(const fs::path& directory) {
+    const fs::path probe = directory / ".attribute-probe";
+    writeBytes(probe, "");
+    const bool kept = ::setxattr(probe.c_str(), "user.probe", "1", 1, 0) == 0;
+    fs::remove(probe);
+    return kept;
 }
 
 }  // namespace testing_support

@@ -52,4 +52,8 @@ int countEntries(const std::filesystem::path& directory);
 // The names of a directory's entries, sorted.
 std::vector<std::string> entriesOf(const std::filesystem::path& directory);
 
+// Whether files in directory keep extended attributes of the user's own
+// (most file systems; tmpfs only on newer kernels).
+bool keepsUserAttributes(const std::filesystem::path& directory);
+
 }  // namespace testing_support

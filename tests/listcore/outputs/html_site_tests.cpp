@@ -4,6 +4,7 @@
 // that large areas and search data are split at their bounds.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
@@ -12,6 +13,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <regex>
 #include <set>
 #include <string>
@@ -19,6 +21,7 @@
 
 #include "listcore/outputs/html_site.h"
 #include "runtime/dos/dos_time.h"
+#include "runtime/dos/file_digest.h"
 #include "runtime/internal/host_calls.h"
 #include "tests/support/files.h"
 
@@ -53,10 +56,11 @@ struct AreaCase {
 
 // Runs the site over the areas, as the output set feeds every back end.
 void writeSite(const std::string& directory, std::string_view board, const std::vector<std::string>& header,
-               const std::vector<AreaCase>& areas, listcore::SiteLimits limits = {}, int workers = 0) {
+               const std::vector<AreaCase>& areas, listcore::SiteLimits limits = {}, int workers = 0,
+               const std::string& previous = {}) {
     const dos::LocalTime started{dos::DateTime{2024, 3, 1, 3, 15, 0}, 60};
     const listcore::RunStart start{board, "TITLE", started, PROGRAM};
-    HtmlSite site(start, {.path = directory, .previousPath = {}}, 7, workers, limits);
+    HtmlSite site(start, {.path = directory, .previousPath = previous}, 7, workers, limits);
     for (const std::string& line : header) site.headerLine(line);
     listcore::RunTotals run;
     int position = 0;
@@ -365,6 +369,85 @@ TEST(ReadableSize, RoundsToTenthsOfTheLargestWholeUnit) {
     std::string grouped;
     listcore::appendGroupedDecimal(grouped, 1234567);
     EXPECT_EQ(grouped, "1,234,567");
+}
+
+// A nightly site keeps the pages of each area that is as it was, by the note
+// of what they were made from, without making them again; an area that
+// changed is made anew; and what the kept areas give the search data and
+// the new files is what making them gives.
+TEST(HtmlSite, KeepsThePagesOfAnUnchangedAreaWithoutMakingThemAgain) {
+    ScratchDirectory dir;
+    if (!testing_support::keepsUserAttributes(dir.path())) GTEST_SKIP() << "no extended attributes here";
+    const auto site = [&](const char* name) {
+        std::filesystem::create_directories(dir.path() / name);
+        return (dir.path() / name).string();
+    };
+    // Small pages, so that an area goes on over several parts.
+    const listcore::SiteLimits limits{.pageBytes = 2048, .shardBytes = 1024};
+    std::vector<AreaCase> board = SMALL_BOARD;
+    for (int i = 0; i < 40; ++i) {
+        board[2].files.push_back({"F" + std::to_string(i) + ".ZIP",
+                                  100u + static_cast<unsigned>(i),
+                                  stamp(2024, 2, 27),
+                                  {"file " + std::to_string(i)}});
+    }
+    writeSite(site("FIRST"), "Board", {"Welcome"}, board, limits, 0, (dir.path() / "NONE").string());
+    ASSERT_TRUE(std::filesystem::exists(dir.path() / "FIRST" / "area-3-3.html"));
+
+    // A kept page is neither made nor read: one changed in place, its size
+    // and time put back, is kept as it stands.
+    const auto second = dir.path() / "FIRST" / "area-3-2.html";
+    std::string changed = readBytes(second);
+    const std::size_t row = changed.find("file 2");
+    ASSERT_NE(row, std::string::npos);
+    changed[row] = 'F';
+    const auto time = std::filesystem::last_write_time(second);
+    testing_support::writeBytes(second, changed);
+    std::filesystem::last_write_time(second, time);
+    writeSite(site("NIGHTLY"), "Board", {"Welcome"}, board, limits, 0, site("FIRST"));
+    EXPECT_EQ(readBytes(dir.path() / "NIGHTLY" / "area-3-2.html"), changed);
+    struct stat kept {};
+    struct stat first {};
+    ASSERT_EQ(::stat((dir.path() / "NIGHTLY" / "area-7.html").c_str(), &kept), 0);
+    ASSERT_EQ(::stat((dir.path() / "FIRST" / "area-7.html").c_str(), &first), 0);
+    EXPECT_EQ(kept.st_ino, first.st_ino);
+
+    writeSite(site("FRESH"), "Board", {"Welcome"}, board, limits);
+    auto nightly = testing_support::snapshot(dir.path() / "NIGHTLY");
+    auto fresh = testing_support::snapshot(dir.path() / "FRESH");
+    EXPECT_NE(nightly.erase("area-3-2.html"), 0u);
+    fresh.erase("area-3-2.html");
+    EXPECT_EQ(nightly, fresh);
+
+    // One description changed: that area is made anew, every part of it.
+    board[2].files[3].lines = {"described anew"};
+    writeSite(site("CHANGED"), "Board", {"Welcome"}, board, limits, 0, site("NIGHTLY"));
+    writeSite(site("CHANGED-FRESH"), "Board", {"Welcome"}, board, limits);
+    EXPECT_EQ(testing_support::snapshot(dir.path() / "CHANGED"),
+              testing_support::snapshot(dir.path() / "CHANGED-FRESH"));
+}
+
+// Pages are kept by a note of what they are made from, so a change to the
+// bytes an area's pages are made into must come with a new PAGES_FORMAT in
+// listcore/outputs/html_site.cpp, else yesterday's pages, made the old way,
+// would be kept: then set the digest below to the new pages'.
+TEST(HtmlSite, AreaPagesAreMadeAsTheirFormatSays) {
+    ScratchDirectory dir;
+    writeSite(dir.path().string(), "Board", {"Welcome"}, SMALL_BOARD);
+    std::vector<std::string> pages;
+    for (const char* name : {"area-7.html", "area-12.html", "area-3.html"})
+        pages.push_back(readBytes(dir.path() / name));
+    const std::vector<std::string_view> pieces(pages.begin(), pages.end());
+    const std::optional<dos::Sha256> digest = dos::sha256Of(pieces);
+    ASSERT_TRUE(digest.has_value());
+    std::string hex;
+    for (const unsigned char byte : *digest) {
+        static constexpr char HEX[] = "0123456789abcdef";
+        hex += HEX[byte >> 4];
+        hex += HEX[byte & 0xF];
+    }
+    EXPECT_EQ(hex, "0c4788ec8a9c93314ef2c5e80fc48eae4246e01699e8fe5f2a81c751bad1eb1c")
+        << "the area pages changed: raise PAGES_FORMAT, then set this digest";
 }
 
 }  // namespace

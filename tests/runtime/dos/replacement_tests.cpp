@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -458,6 +459,52 @@ TEST_F(Replacement, AFileTheSameAsItsPreviousVersionIsThatFileLinkedIn) {
     EXPECT_EQ(readBytes(dir_.path() / "SITE" / "linked.html"), previous);
     EXPECT_EQ(readBytes(dir_.path() / "SITE" / "new.html"), "not there before");
     // Every file was synced as it was closed, or was on disk already.
+    EXPECT_EQ(syncedNames, std::vector<std::string>{});
+}
+
+// A file's note of what it was made from holds while the file is as it was
+// closed; previous files kept for new ones are linked in all or none.
+TEST_F(Replacement, ANoteHoldsWhileTheFileIsAsItWasAndFilesAreKeptAllOrNone) {
+    if (!testing_support::keepsUserAttributes(dir_.path())) GTEST_SKIP() << "no extended attributes here";
+    dos::ReplacedDirectory site;
+    dos::createDirectoryForReplacing(site, "T:\\SITE");
+    for (const char* name : {"a.html", "b.html"}) {
+        dos::TextFile file;
+        dos::createForWritingUnlessUnchanged(file, dos::pathInside(site, name), dos::previousPathInside(site, name));
+        dos::writeText(file, std::string("page ") + name);
+        dos::noteMadeFrom(file, std::string("made of ") + name);
+        dos::closeFile(file);
+    }
+    dos::ReplacedDirectory* const directories[] = {&site};
+    dos::commitReplacements({}, directories);
+    const fs::path a = dir_.path() / "SITE" / "a.html";
+    const fs::path b = dir_.path() / "SITE" / "b.html";
+    EXPECT_EQ(dos::madeFromNote(a.string()), "made of a.html");
+    writeBytes(b, "page b.html, changed");
+    EXPECT_EQ(dos::madeFromNote(b.string()), std::nullopt);
+    EXPECT_EQ(dos::madeFromNote((dir_.path() / "SITE" / "missing.html").string()), std::nullopt);
+
+    fs::create_symlink("a.html", dir_.path() / "SITE" / "c.html");
+    dos::ReplacedDirectory next;
+    dos::createDirectoryForReplacing(next, "T:\\SITE");
+    const auto kept = [&](const char* name) {
+        return dos::KeptFile{dos::pathInside(next, name), dos::previousPathInside(next, name)};
+    };
+    const dos::KeptFile withALink[] = {kept("a.html"), kept("c.html")};
+    EXPECT_FALSE(dos::keepPreviousFiles(withALink));
+    EXPECT_FALSE(fs::exists(dos::pathInside(next, "a.html")));
+    const dos::KeptFile plain[] = {kept("a.html"), kept("b.html")};
+    EXPECT_TRUE(dos::keepPreviousFiles(plain));
+    struct stat before {};
+    ASSERT_EQ(::stat(a.c_str(), &before), 0);
+    syncedNames.clear();
+    dos::hostCalls().fdatasync = recordSync;
+    dos::ReplacedDirectory* const nextDirectories[] = {&next};
+    dos::commitReplacements({}, nextDirectories);
+    struct stat after {};
+    ASSERT_EQ(::stat(a.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(readBytes(b), "page b.html, changed");
     EXPECT_EQ(syncedNames, std::vector<std::string>{});
 }
 
