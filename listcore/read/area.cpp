@@ -50,7 +50,12 @@ void readArea(const AreaSpec& area, DescriptionReading reading, AreaRead& read, 
     read.archiveDescriptions.rows.clear();
     // What each archive gave is looked at by a check alone, which keeps
     // every line too.
-    if (archives != nullptr) describeFromArchives(area, *archives, read, parallelFor, kept == KeptLines::all);
+    if (archives != nullptr) {
+        describeFromArchives(area, *archives, read, parallelFor, kept == KeptLines::all);
+        // The host names and stamps served to find the archives alone.
+        dos::StringKeyMap<HostFile> none;
+        std::swap(read.files.hostFiles, none);
+    }
 }
 
 void releaseArea(AreaRead& read, bool dropWorkingSpace) {
@@ -60,7 +65,7 @@ void releaseArea(AreaRead& read, bool dropWorkingSpace) {
     read.hasDescriptIon = false;
     read.archiveNotes.clear();
     read.archiveNotes.shrink_to_fit();
-    read.archiveDescriptions = ArchiveTexts{};
+    releaseArchiveTexts(read.archiveDescriptions);
     if (dropWorkingSpace) {
         // Swapped with empty indexes, not assigned: a string assigned an
         // empty one keeps its room.
@@ -69,6 +74,11 @@ void releaseArea(AreaRead& read, bool dropWorkingSpace) {
         DescriptionIndex noneEither;
         std::swap(read.descriptIon, noneEither);
     }
+}
+
+void releaseArchiveTexts(ArchiveTexts& texts) {
+    ArchiveTexts none;
+    std::swap(texts, none);
 }
 
 std::string_view searchDirectory(std::string_view searchPattern) {

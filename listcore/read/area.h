@@ -75,6 +75,9 @@ struct ArchiveTexts {
     std::vector<Row> rows;
 };
 
+// Gives the texts' memory back (assigning an empty string would keep its room).
+void releaseArchiveTexts(ArchiveTexts& texts);
+
 // What was read of an area. Its blocks stay taken until releaseArea.
 struct AreaRead {
     FileTable files;
