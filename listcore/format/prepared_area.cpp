@@ -72,8 +72,8 @@ namespace {
 
 std::size_t fileLinesBytes(const FileLines& lines) {
     return lines.ready.capacity() * sizeof(FileLines::Ready) + lines.texts.capacity() * sizeof(DescriptionText) +
-           lines.keptText.capacity() + lines.text.bytes.capacity() +
-           lines.text.lengths.capacity() * sizeof(std::uint16_t);
+           lines.keptText.capacity() + lines.keptSources.capacity() * sizeof(std::string_view) +
+           lines.text.bytes.capacity() + lines.text.lengths.capacity() * sizeof(std::uint16_t);
 }
 
 // Once every file's lines are ready the writer looks nothing up (nor does it
@@ -90,6 +90,18 @@ void keepOnlyWhatOutputsNeed(PreparedArea& area) {
     for (const DescriptionText& text : lines.texts) bytes += text.text.size() + text.utf8.size();
     lines.keptText.reserve(bytes);
     area.peakBytes = peakAreaBytes(area.read) + fileLinesBytes(lines);
+    // The archives' descriptions are copies by now too; of them the outputs
+    // need only where each shown description came from.
+    if (!area.read.archiveDescriptions.rows.empty() && !lines.texts.empty()) {
+        lines.keptSources.resize(readyFiles);
+        for (std::size_t i = 0; i < readyFiles; ++i) {
+            if (lines.ready[i].firstText == lines.ready[i + 1].firstText) continue;
+            const std::string_view name = entryName(*area.read.files.entries[i]);
+            if (const std::optional<OtherDescription> other = archiveDescriptionOf(area.read, name)) {
+                lines.keptSources[i] = other->source;
+            }
+        }
+    }
     const auto keep = [&](std::string_view& view) {
         const std::size_t start = lines.keptText.size();
         lines.keptText.append(view);
@@ -100,6 +112,7 @@ void keepOnlyWhatOutputsNeed(PreparedArea& area) {
         keep(text.utf8);
     }
     releaseStoredLines(area.read.descriptions);
+    releaseArchiveTexts(area.read.archiveDescriptions);
 }
 
 std::size_t aheadBytes(const PreparedArea& area) { return area.ahead ? area.ahead->bytes() : 0; }
@@ -134,9 +147,12 @@ namespace {
 // Where the file's description came from, for the outputs that name it;
 // only a directory with a DESCRIPT.ION has another source than the area's
 // description file.
-void noteDescriptionSource(PreparedArea& area, ListedFile& file) {
+void noteDescriptionSource(PreparedArea& area, int i, ListedFile& file) {
     if (file.description.empty()) return;
-    if (describedByDescriptIon(area.read, file.name)) {
+    const std::vector<std::string_view>& kept = area.lines.keptSources;
+    if (static_cast<std::size_t>(i) < kept.size()) {
+        file.descriptionSource = kept[static_cast<std::size_t>(i)];
+    } else if (describedByDescriptIon(area.read, file.name)) {
         file.descriptionSource = DESCRIPT_ION;
     } else if (const std::optional<OtherDescription> other = archiveDescriptionOf(area.read, file.name)) {
         file.descriptionSource = other->source;
@@ -168,7 +184,7 @@ bool listedFileAt(PreparedArea& area, int i, ListedFile& file) {
         texts.clear();
         appendAreaDescription(area.read, name, texts);
         file.description = texts;
-        noteDescriptionSource(area, file);
+        noteDescriptionSource(area, i, file);
         return true;
     }
     const FileLines::Ready& ready = lines.ready[static_cast<std::size_t>(i)];
@@ -182,7 +198,7 @@ bool listedFileAt(PreparedArea& area, int i, ListedFile& file) {
                           .firstPiece = ready.firstPiece,
                           .endPiece = next.firstPiece};
     }
-    noteDescriptionSource(area, file);
+    noteDescriptionSource(area, i, file);
     return true;
 }
 

@@ -35,6 +35,10 @@ struct FileLines {
     // area's lookup has been given back (keepOnlyWhatOutputsNeed).
     std::vector<DescriptionText> texts;
     std::string keptText;
+    // Where each ready file's description came from, once the area's
+    // archive descriptions have been given back (keepOnlyWhatOutputsNeed):
+    // one per ready file, empty for the description file's own.
+    std::vector<std::string_view> keptSources;
     dos::TextPieces text;  // empty when not formatted
     bool formatted = false;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -46,11 +47,15 @@ void readArea(const AreaSpec& area, DescriptionReading reading, AreaRead& read, 
         loadDescriptIon(read.descriptIon, std::string(searchDirectory(area.searchPattern)) + std::string(DESCRIPT_ION));
     }
     read.archiveNotes.clear();
-    read.archiveDescriptions.text.clear();
-    read.archiveDescriptions.rows.clear();
+    releaseArchiveTexts(read.archiveDescriptions);
     // What each archive gave is looked at by a check alone, which keeps
     // every line too.
-    if (archives != nullptr) describeFromArchives(area, *archives, read, parallelFor, kept == KeptLines::all);
+    if (archives != nullptr) {
+        describeFromArchives(area, *archives, read, parallelFor, kept == KeptLines::all);
+        // The host names and stamps served to find the archives alone.
+        dos::StringKeyMap<HostFile> none;
+        std::swap(read.files.hostFiles, none);
+    }
 }
 
 void releaseArea(AreaRead& read, bool dropWorkingSpace) {
@@ -60,7 +65,7 @@ void releaseArea(AreaRead& read, bool dropWorkingSpace) {
     read.hasDescriptIon = false;
     read.archiveNotes.clear();
     read.archiveNotes.shrink_to_fit();
-    read.archiveDescriptions = ArchiveTexts{};
+    releaseArchiveTexts(read.archiveDescriptions);
     if (dropWorkingSpace) {
         // Swapped with empty indexes, not assigned: a string assigned an
         // empty one keeps its room.
@@ -69,6 +74,40 @@ void releaseArea(AreaRead& read, bool dropWorkingSpace) {
         DescriptionIndex noneEither;
         std::swap(read.descriptIon, noneEither);
     }
+}
+
+namespace {
+
+// Enough for the descriptions of a few dozen archives: an area's texts take
+// a few blocks, each at most this much more than its texts.
+constexpr std::size_t ARCHIVE_TEXT_BLOCK_BYTES = 16 * 1024;
+
+}  // namespace
+
+std::string_view keepArchiveText(ArchiveTexts& texts, std::string_view text) {
+    if (text.empty()) return {};
+    if (texts.blocks.empty() || texts.blocks.back().room - texts.blocks.back().used < text.size()) {
+        const std::size_t room = std::max(ARCHIVE_TEXT_BLOCK_BYTES, text.size());
+        // Left uninitialised: only what is kept in it is ever touched.
+        texts.blocks.push_back({std::unique_ptr<char[]>(new char[room]), 0, room});
+    }
+    ArchiveTexts::Block& block = texts.blocks.back();
+    char* const kept = block.bytes.get() + block.used;
+    std::memcpy(kept, text.data(), text.size());
+    block.used += text.size();
+    return {kept, text.size()};
+}
+
+std::size_t archiveTextsBytes(const ArchiveTexts& texts) {
+    std::size_t bytes = texts.blocks.capacity() * sizeof(ArchiveTexts::Block) +
+                        texts.rows.capacity() * sizeof(ArchiveTexts::Row);
+    for (const ArchiveTexts::Block& block : texts.blocks) bytes += block.room;
+    return bytes;
+}
+
+void releaseArchiveTexts(ArchiveTexts& texts) {
+    ArchiveTexts none;
+    std::swap(texts, none);
 }
 
 std::string_view searchDirectory(std::string_view searchPattern) {
@@ -107,7 +146,7 @@ std::size_t areaMemoryBytes(const AreaRead& read) {
     }
     bytes += roomOf(read.archiveNotes);
     for (const ArchiveNote& note : read.archiveNotes) bytes += hostBlockBytes(note.reason.capacity());
-    bytes += read.archiveDescriptions.text.capacity() + roomOf(read.archiveDescriptions.rows);
+    bytes += archiveTextsBytes(read.archiveDescriptions);
     return bytes;
 }
 
@@ -154,14 +193,12 @@ void appendAreaDescription(AreaRead& read, std::string_view name, std::vector<De
 }
 
 std::optional<OtherDescription> archiveDescriptionOf(const AreaRead& read, std::string_view name) {
-    const ArchiveTexts& texts = read.archiveDescriptions;
-    const std::string_view text = texts.text;
-    const auto nameOf = [&](const ArchiveTexts::Row& row) { return text.substr(row.nameStart, row.nameLength); };
+    const std::vector<ArchiveTexts::Row>& rows = read.archiveDescriptions.rows;
     const auto found =
-        std::lower_bound(texts.rows.begin(), texts.rows.end(), name,
-                         [&](const ArchiveTexts::Row& row, std::string_view wanted) { return nameOf(row) < wanted; });
-    if (found == texts.rows.end() || nameOf(*found) != name) return std::nullopt;
-    return OtherDescription{text.substr(found->linesStart, found->linesLength), found->source};
+        std::lower_bound(rows.begin(), rows.end(), name,
+                         [](const ArchiveTexts::Row& row, std::string_view wanted) { return row.name < wanted; });
+    if (found == rows.end() || found->name != name) return std::nullopt;
+    return OtherDescription{found->lines, found->source};
 }
 
 }  // namespace listcore

@@ -4,6 +4,7 @@
 // AreaRead (its files, sorted, and its description lines), touching nothing
 // but that value, so that areas can be read side by side.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -60,20 +61,34 @@ struct OtherDescription {
 };
 
 // The descriptions an area's archives gave, by file name: the names and
-// lines in one text, and a row for each, sorted by name. One block for the
-// text and one for the rows, however many files: the readings of a warm
+// lines in a few blocks of text, and a row for each, sorted by name. A
+// block is filled and never grown, so that a text once kept stays where it
+// is and nothing is copied again as more are kept: the readings of a warm
 // cache are copied in as they are found.
 struct ArchiveTexts {
     struct Row {
-        std::size_t nameStart = 0;
-        std::size_t nameLength = 0;
-        std::size_t linesStart = 0;
-        std::size_t linesLength = 0;
+        std::string_view name;
+        std::string_view lines;
         std::string_view source;
     };
-    std::string text;
+    struct Block {
+        std::unique_ptr<char[]> bytes;
+        std::size_t used = 0;
+        std::size_t room = 0;
+    };
+    std::vector<Block> blocks;
     std::vector<Row> rows;
 };
+
+// Copies text into the blocks; the view returned stays good until the
+// texts are emptied or released.
+std::string_view keepArchiveText(ArchiveTexts& texts, std::string_view text);
+
+// The host memory the texts hold.
+std::size_t archiveTextsBytes(const ArchiveTexts& texts);
+
+// Gives the texts' memory back.
+void releaseArchiveTexts(ArchiveTexts& texts);
 
 // What was read of an area. Its blocks stay taken until releaseArea.
 struct AreaRead {

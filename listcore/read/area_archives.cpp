@@ -32,8 +32,7 @@ std::string_view sourceName(std::string_view member) {
 struct Placed {
     bool read = false;  // an archive, read or not
     bool inText = false;
-    std::size_t linesStart = 0;
-    std::size_t linesLength = 0;
+    std::string_view lines;  // in the area's text
     std::string_view source;
 };
 
@@ -47,9 +46,7 @@ void place(Placed& placed, const archives::PreparedReadingView& reading) {
 // then finds them.
 void copyLinesIn(Placed& placed, ArchiveTexts& texts, std::string_view lines) {
     placed.inText = true;
-    placed.linesStart = texts.text.size();
-    placed.linesLength = lines.size();
-    texts.text += lines;
+    placed.lines = keepArchiveText(texts, lines);
 }
 
 ArchiveNote noteOf(std::string_view name, std::string_view source, const archives::PreparedReadingView& reading) {
@@ -166,21 +163,14 @@ void describeFromArchives(const AreaSpec& area, const ArchiveDescriptions& archi
         if (!file.read) continue;
         if (!file.inText && !readLines.empty() && !readLines[i].empty()) copyLinesIn(file, texts, readLines[i]);
         if (file.inText) {
-            texts.rows.push_back({.nameStart = texts.text.size(),
-                                  .nameLength = wanted[i].size(),
-                                  .linesStart = file.linesStart,
-                                  .linesLength = file.linesLength,
-                                  .source = file.source});
-            texts.text += wanted[i];
+            texts.rows.push_back(
+                {.name = keepArchiveText(texts, wanted[i]), .lines = file.lines, .source = file.source});
         }
         if (keepNotes) read.archiveNotes.push_back(std::move(notes[i]));
     }
     // Looked up by name; the table's order is seldom that of the names' bytes
     // everywhere (long names), so the rows are put in it.
-    const std::string_view text = texts.text;
-    const auto byName = [&](const ArchiveTexts::Row& a, const ArchiveTexts::Row& b) {
-        return text.substr(a.nameStart, a.nameLength) < text.substr(b.nameStart, b.nameLength);
-    };
+    const auto byName = [](const ArchiveTexts::Row& a, const ArchiveTexts::Row& b) { return a.name < b.name; };
     if (!std::is_sorted(texts.rows.begin(), texts.rows.end(), byName)) {
         std::sort(texts.rows.begin(), texts.rows.end(), byName);
     }

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <mutex>
 #include <system_error>
 
 #include "runtime/dos/user_files.h"
@@ -21,6 +22,21 @@ constexpr int READER_VERSION = 2;
 constexpr int SCHEMA_VERSION = 3;
 constexpr std::size_t ROWS_PER_BATCH = 256;
 constexpr int SET_UP_RETRY_MS = 10;
+
+// A reading connection's pass goes once through an area's rows in key
+// order: beside the pages on its cursor's path it needs a few, not the
+// library's default of two megabytes.
+constexpr const char* READER_PRAGMAS = "PRAGMA cache_size=8; PRAGMA mmap_size=0";
+
+// The library would give each connection's page cache twenty pages at
+// once (about 90 KiB, every one touched as it is laid out), whatever its
+// cache size: a reader then holds more than its passes ever use. Pages
+// are taken one at a time instead. Done before the library's first use in
+// the process (after that the call changes nothing).
+void takeCachePagesOneAtATime() {
+    static std::once_flag once;
+    std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0); });
+}
 
 // A row is the archive's host path and one record of its reading (see
 // packRow): a pass over an area's rows then takes two columns of each, which
@@ -141,6 +157,7 @@ std::string defaultCachePath() {
 
 DescriptionCache::DescriptionCache(std::string hostPath, Warning warn, int busyTimeoutMs)
     : hostPath_(std::move(hostPath)), warn_(std::move(warn)), busyTimeoutMs_(busyTimeoutMs) {
+    takeCachePagesOneAtATime();
     try {
         opener_ = std::thread([this] {
             dos::prepareWorkerThread();
@@ -215,11 +232,11 @@ bool DescriptionCache::openDatabase() {
         return false;
     }
     sqlite3_busy_timeout(database_, busyTimeoutMs_);
-    // NORMAL keeps the cache whole across a crash, a batch being one
-    // transaction. Rows are read once a run, in order: a small page cache
-    // will do, and no mapping of the file, whose pages would count as the
-    // run's memory for as long as it runs.
-    status = sqlite3_exec(database_, "PRAGMA synchronous=NORMAL; PRAGMA cache_size=-256; PRAGMA mmap_size=0", nullptr,
+    // This connection sets the file up (NORMAL keeps it whole across a
+    // crash), then reads as the first reader: a reader's small page cache,
+    // and no mapping of the file, whose pages would count as the run's
+    // memory for as long as it runs.
+    status = sqlite3_exec(database_, (std::string("PRAGMA synchronous=NORMAL; ") + READER_PRAGMAS).c_str(), nullptr,
                           nullptr, nullptr);
     int version = 0;
     if (status == SQLITE_OK) status = schemaVersion(database_, version);
@@ -265,6 +282,8 @@ sqlite3* DescriptionCache::writer() {
     int status = sqlite3_open_v2(hostPath_.c_str(), &database_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (status == SQLITE_OK) {
         sqlite3_busy_timeout(database_, busyTimeoutMs_);
+        // NORMAL keeps the cache whole across a crash, a batch being one
+        // transaction.
         status = sqlite3_exec(database_, "PRAGMA synchronous=NORMAL; PRAGMA cache_size=-256; PRAGMA mmap_size=0",
                               nullptr, nullptr, nullptr);
     }
@@ -311,10 +330,9 @@ int DescriptionCache::openReader(Reader& reader) const {
                                  nullptr);
         if (status != SQLITE_OK) return status;
         sqlite3_busy_timeout(reader.database, busyTimeoutMs_);
-        // A pass reads each page once, in order: a few pages of cache, and no
-        // slots of memory kept aside for statements it never prepares.
+        // No slots of memory kept aside for statements it never prepares.
         sqlite3_db_config(reader.database, SQLITE_DBCONFIG_LOOKASIDE, nullptr, 0, 0);
-        status = sqlite3_exec(reader.database, "PRAGMA cache_size=-64; PRAGMA mmap_size=0", nullptr, nullptr, nullptr);
+        status = sqlite3_exec(reader.database, READER_PRAGMAS, nullptr, nullptr, nullptr);
     }
     if (status == SQLITE_OK && reader.range == nullptr) {
         status = sqlite3_prepare_v2(reader.database, RANGE_SQL, -1, &reader.range, nullptr);

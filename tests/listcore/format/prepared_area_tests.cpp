@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "archive_test_support.h"
 #include "listcore/format/prepared_area.h"
 #include "listcore/outputs/list_output.h"
 #include "listcore/run/list_driver.h"
@@ -131,6 +132,52 @@ TEST(PreparedArea, ReleasedWithItsWorkingSpaceItHoldsNoRoom) {
     EXPECT_EQ(dos::heapStats().liveBlocks, blocksBefore);
     // What is left are the empty strings' own few bytes each.
     EXPECT_LT(listcore::preparedAreaMemoryBytes(area), 1024u);
+}
+
+// An area described from its archives gives their texts back once its
+// lines are made, and still names where each description came from; with a
+// DESCRIPT.ION beside them the texts stay until the area is released, and
+// then go too.
+TEST(PreparedArea, ArchiveDescriptionsAreGivenBackOnceTheirLinesAreMade) {
+    ScratchDirectory scratch;
+    const fs::path directory = scratch.path() / "area";
+    for (int i = 0; i < 20; ++i) {
+        writeBytes(directory / ("A" + std::to_string(i) + ".ZIP"),
+                   archive_tests::makeZip({archive_tests::storedEntry(
+                       "FILE_ID.DIZ", "Tool " + std::to_string(i) + " of the area\r\nits second line\r\n")}));
+    }
+    writeBytes(directory / "FILES.BBS", "A0.ZIP       From the description file\r\n");
+    const listcore::ArchiveDescriptions everyArchiveRead;
+    for (const bool withDescriptIon : {false, true}) {
+        if (withDescriptIon) writeBytes(directory / "DESCRIPT.ION", "other.txt Not listed here\r\n");
+        listcore::PreparedArea area;
+        area.spec.descriptionFile = (directory / "FILES.BBS").string();
+        area.spec.searchPattern = (directory / "*.*").string();
+        listcore::prepareArea(area, {.program = &PROGRAM,
+                                     .reading = withDescriptIon ? listcore::DescriptionReading::loose
+                                                                : listcore::DescriptionReading::exact,
+                                     .format = true,
+                                     .keepDescriptions = true,
+                                     .archives = &everyArchiveRead});
+        EXPECT_TRUE(area.read.files.hostFiles.empty()) << withDescriptIon;
+        EXPECT_EQ(area.read.archiveDescriptions.rows.empty(), !withDescriptIon);
+        int described = 0;
+        for (int i = 0; i < area.read.files.count; ++i) {
+            listcore::ListedFile file;
+            if (!listcore::listedFileAt(area, i, file) || file.description.empty()) continue;
+            ++described;
+            if (file.name == "A0.ZIP") {
+                EXPECT_EQ(file.descriptionSource, "") << "the description file's own";
+            } else {
+                EXPECT_EQ(file.descriptionSource, "FILE_ID.DIZ") << file.name;
+                ASSERT_EQ(file.description.size(), 2u) << file.name;
+                EXPECT_EQ(file.description[1].text, "its second line");
+            }
+        }
+        EXPECT_EQ(described, 20) << withDescriptIon;
+        listcore::releasePreparedArea(area, true);
+        EXPECT_LT(listcore::preparedAreaMemoryBytes(area), 1024u) << withDescriptIon;
+    }
 }
 
 }  // namespace
