@@ -51,6 +51,13 @@ struct HtmlSite::Area final : AreaAhead {
     std::vector<std::size_t> freshEnds;
     std::uint64_t freshBytes = 0;
 
+    // Yesterday's pages: what they would be made from today (empty until
+    // known, or where there is no previous site), and whether they were
+    // looked for and kept.
+    std::string madeFrom;
+    bool keepTried = false;
+    bool kept = false;
+
     static constexpr std::uint32_t UTF8_LINE = 0x80000000u;
 
     std::size_t bytes() const override { return room(); }
@@ -110,6 +117,14 @@ void appendPageName(std::string& out, std::string_view stem, int part) {
         appendDecimal(out, part);
     }
     out += ".html";
+}
+
+std::string areaTitle(int number, std::string_view name) {
+    std::string title = "Area ";
+    appendDecimal(title, number);
+    title += ": ";
+    title += name;
+    return title;
 }
 
 std::string areaStem(int number) {
@@ -199,6 +214,24 @@ void appendFileRow(std::string& out, const ListedFile& file, std::int64_t row, s
 void appendSearchRecord(std::string& out, const ListedFile& file, std::size_t bytes, std::string& text) {
     dos::appendScriptString(out, file.name);
     out += ',';
+    // A code page 437 byte is at most three bytes of UTF-8: lines that
+    // short cannot reach the cut, and go straight into the string.
+    std::size_t most = 0;
+    for (const DescriptionText& line : file.description) {
+        most += 1 + (line.utf8.empty() ? 3 * line.text.size() : line.utf8.size());
+    }
+    if (most <= bytes) {
+        out += '"';
+        bool first = true;
+        for (const DescriptionText& line : file.description) {
+            if (!first) out += ' ';
+            first = false;
+            const OwnText own = ownText(line);
+            dos::appendScriptStringPart(out, own.text, own.encoding);
+        }
+        out += '"';
+        return;
+    }
     text.clear();
     for (const DescriptionText& line : file.description) {
         if (text.size() >= bytes) break;
@@ -401,10 +434,19 @@ void packFile(HtmlSite::Area& area, const ListedFile& file);
 std::unique_ptr<AreaAhead> HtmlSite::prepare(PreparedArea& prepared) {
     try {
         auto area = std::make_unique<Area>();
-        ListedFile file;
-        for (int i = 0; i < prepared.read.files.count; ++i) {
-            if (listedFileAt(prepared, i, file)) packFile(*area, file);
+        const auto eachFile = [&prepared](auto&& each) {
+            ListedFile file;
+            std::int64_t row = 0;
+            for (int i = 0; i < prepared.read.files.count; ++i) {
+                if (listedFileAt(prepared, i, file)) each(file, ++row);
+            }
+        };
+        // An area as it was keeps yesterday's pages, and is not packed.
+        if (keepPagesIfUnchanged(*area, prepared.spec.number, areaTitle(prepared.spec.number, prepared.spec.name),
+                                 eachFile)) {
+            return area;
         }
+        eachFile([&](const ListedFile& file, std::int64_t) { packFile(*area, file); });
         return area;
     } catch (const std::bad_alloc&) {
         return nullptr;  // the writer packs the area itself, failing there as it would have
@@ -424,10 +466,7 @@ void HtmlSite::beginArea(const AreaHeading& area) {
     area_->sequence = submitted_;
     area_->number = area.number;
     area_->name.assign(area.name);
-    area_->title = "Area ";
-    appendDecimal(area_->title, area.number);
-    area_->title += ": ";
-    area_->title += area.name;
+    area_->title = areaTitle(area.number, area.name);
 }
 
 void HtmlSite::file(const ListedFile& file) {
@@ -484,13 +523,60 @@ void forEachFile(HtmlSite::Area& area, Each&& each) {
     }
 }
 
-// A number's bytes as the machine keeps them: the digest is only ever
-// compared on the machine that made it (elsewhere the pages are made anew).
-template <typename Number>
-char* putField(char* out, Number value) {
-    std::memcpy(out, &value, sizeof value);
-    return out + sizeof value;
-}
+// The digest of everything an area's pages show, fed file by file, in hex.
+// Numbers go in as the machine keeps them: a digest is only ever compared
+// on the machine that made it (elsewhere the pages are made anew).
+class PagesDigest {
+public:
+    PagesDigest(std::string_view board, std::string_view title, int number, std::size_t pageBytes) {
+        stream_.add(PAGES_FORMAT);
+        addText(board);
+        addText(title);
+        addNumber(static_cast<std::uint64_t>(number));
+        addNumber(pageBytes);
+    }
+    void file(const ListedFile& file) {
+        addNumber(file.size);
+        addNumber(file.dateTime);
+        addText(file.name);
+        addNumber(file.description.size());
+        for (const DescriptionText& line : file.description) {
+            const OwnText own = ownText(line);
+            addNumber(own.encoding == dos::TextEncoding::utf8 ? 1 : 0);
+            addText(own.text);
+        }
+        ++files_;
+        bytes_ += file.size;
+    }
+    // Empty where no digest can be made.
+    std::string finish() {
+        addNumber(files_);
+        addNumber(bytes_);
+        const std::optional<dos::Sha256> digest = stream_.finish();
+        if (!digest) return {};
+        static constexpr char HEX[] = "0123456789abcdef";
+        std::string hex;
+        for (const unsigned char byte : *digest) {
+            hex += HEX[byte >> 4];
+            hex += HEX[byte & 0xF];
+        }
+        return hex;
+    }
+
+private:
+    void addNumber(std::uint64_t value) {
+        char bytes[sizeof value];
+        std::memcpy(bytes, &value, sizeof value);
+        stream_.add({bytes, sizeof bytes});
+    }
+    void addText(std::string_view text) {
+        addNumber(text.size());
+        stream_.add(text);
+    }
+    dos::Sha256Stream stream_;
+    std::uint64_t files_ = 0;
+    std::uint64_t bytes_ = 0;
+};
 
 // A page's note: "DIGEST PART FIRST-ROW", " last" added on the last part.
 std::string pageNote(std::string_view madeFrom, int part, std::int64_t firstRow, bool last) {
@@ -505,41 +591,31 @@ std::string pageNote(std::string_view madeFrom, int part, std::int64_t firstRow,
 
 }  // namespace
 
-std::string HtmlSite::pagesMadeFrom(const Area& area) const {
-    if (directory_.previousPath.empty()) return {};
-    const std::uint64_t counts[] = {start_.bbsName.size(),
-                                    area.title.size(),
-                                    static_cast<std::uint64_t>(area.number),
-                                    limits_.pageBytes,
-                                    static_cast<std::uint64_t>(area.totals.listedFiles),
-                                    area.totals.listedBytes,
-                                    area.files.size(),
-                                    area.lineLengths.size(),
-                                    area.text.size()};
-    // Each file's numbers without the padding of its entry.
-    constexpr std::size_t FILE_FIELDS = 8 + 4 + 4 + 4;
-    std::string files(area.files.size() * FILE_FIELDS, '\0');
-    char* at = files.data();
-    for (const Area::File& file : area.files) {
-        at = putField(putField(putField(putField(at, file.size), file.dateTime), file.nameLength), file.lineCount);
-    }
-    const std::string_view pieces[] = {PAGES_FORMAT,
-                                       {reinterpret_cast<const char*>(counts), sizeof counts},
-                                       start_.bbsName,
-                                       area.title,
-                                       files,
-                                       {reinterpret_cast<const char*>(area.lineLengths.data()),
-                                        area.lineLengths.size() * sizeof(std::uint32_t)},
-                                       area.text};
-    const std::optional<dos::Sha256> digest = dos::sha256Of(pieces);
-    if (!digest) return {};
-    static constexpr char HEX[] = "0123456789abcdef";
-    std::string hex;
-    for (const unsigned char byte : *digest) {
-        hex += HEX[byte >> 4];
-        hex += HEX[byte & 0xF];
-    }
-    return hex;
+template <typename EachFile>
+bool HtmlSite::keepPagesIfUnchanged(Area& area, int number, std::string_view title, const EachFile& eachFile) {
+    if (area.keepTried) return area.kept;
+    area.keepTried = true;
+    if (directory_.previousPath.empty()) return false;
+    PagesDigest digest(start_.bbsName, title, number, limits_.pageBytes);
+    eachFile([&digest](const ListedFile& file, std::int64_t) { digest.file(file); });
+    area.madeFrom = digest.finish();
+    const std::string stem = areaStem(number);
+    if (area.madeFrom.empty() || !keepUnchangedPages(area, stem, area.madeFrom)) return false;
+    area.kept = true;
+    // Only the search data and the new files are taken from the area.
+    std::string pageName;
+    std::string searchText;
+    std::string link;
+    std::size_t part = 0;
+    eachFile([&](const ListedFile& file, std::int64_t row) {
+        if (pageName.empty() || (part < area.partFirstRows.size() && row >= area.partFirstRows[part])) {
+            while (part < area.partFirstRows.size() && row >= area.partFirstRows[part]) ++part;
+            pageName.clear();
+            appendPageName(pageName, stem, static_cast<int>(part));
+        }
+        appendSearchAndNew(area, file, row, pageName, searchText, link);
+    });
+    return true;
 }
 
 bool HtmlSite::keepUnchangedPages(Area& area, std::string_view stem, std::string_view madeFrom) {
@@ -593,22 +669,12 @@ void HtmlSite::writeAreaPages(Area& area) {
     std::string searchText;
     std::string link;
     // A nightly run finds most areas as they were: their pages, noted with
-    // what they were made from, are kept without being made again, and only
-    // the search data and the new files are taken from the area.
-    const std::string madeFrom = pagesMadeFrom(area);
-    if (!madeFrom.empty() && keepUnchangedPages(area, stem, madeFrom)) {
-        std::size_t part = 0;
-        forEachFile(area, [&](const ListedFile& file, std::int64_t row) {
-            if (pageName.empty() || (part < area.partFirstRows.size() && row >= area.partFirstRows[part])) {
-                while (part < area.partFirstRows.size() && row >= area.partFirstRows[part]) ++part;
-                pageName.clear();
-                appendPageName(pageName, stem, static_cast<int>(part));
-            }
-            appendSearchAndNew(area, file, row, pageName, searchText, link);
-        });
+    // what they were made from, are kept without being made again (most
+    // already by the worker that prepared the area).
+    if (keepPagesIfUnchanged(area, area.number, area.title, [&area](const auto& each) { forEachFile(area, each); })) {
         return;
     }
-
+    const std::string& madeFrom = area.madeFrom;
     std::string piece;
     auto page = std::make_unique<dos::TextFile>();
     int part = 0;

@@ -100,10 +100,15 @@ private:
     void create(dos::TextFile& file, std::string_view name) const;
     void closeIndexHeader();
     void writeAreaPages(Area& area);
-    // What the area's pages are made from, as a digest of everything they
-    // show; empty where no previous site is replaced (or no digest can be
-    // made), and the pages are made as always.
-    std::string pagesMadeFrom(const Area& area) const;
+    // Keeps yesterday's pages of the area, the area being as it was: the
+    // digest of everything its pages show (fed by eachFile, which hands
+    // each listed file and its row to what it is given) is the one their
+    // notes name. Then takes the search data and the new files from the
+    // area. Once an area; false where there is no previous site, no digest
+    // or any part is not so noted, and the pages are made as always, noted
+    // with area.madeFrom.
+    template <typename EachFile>
+    bool keepPagesIfUnchanged(Area& area, int number, std::string_view title, const EachFile& eachFile);
     // Keeps the previous site's pages of the area where every part is noted
     // as made from madeFrom and is as it was, and takes the parts' first
     // rows from the notes. False, with nothing kept, otherwise.

@@ -51,6 +51,52 @@ std::optional<Sha256> readFileSha256(std::string_view dosPath, std::string& fail
     return digest;
 }
 
+Sha256Stream::Sha256Stream() : block_(new char[BLOCK_BYTES]) {
+    const crypto::Functions* evp = crypto::library();
+    if (evp == nullptr) return;
+    EVP_MD_CTX* context = evp->MD_CTX_new();
+    if (context != nullptr && evp->DigestInit_ex(context, evp->sha256(), nullptr) != 1) {
+        evp->MD_CTX_free(context);
+        context = nullptr;
+    }
+    context_ = context;
+}
+
+Sha256Stream::~Sha256Stream() {
+    if (context_ != nullptr) crypto::library()->MD_CTX_free(static_cast<EVP_MD_CTX*>(context_));
+}
+
+void Sha256Stream::hashPending() {
+    if (context_ != nullptr && pending_ != 0 &&
+        crypto::library()->DigestUpdate(static_cast<EVP_MD_CTX*>(context_), block_.get(), pending_) != 1) {
+        failed_ = true;
+    }
+    pending_ = 0;
+}
+
+void Sha256Stream::addAcross(std::string_view bytes) {
+    hashPending();
+    if (bytes.size() < BLOCK_BYTES) {
+        std::memcpy(block_.get(), bytes.data(), bytes.size());
+        pending_ = bytes.size();
+    } else if (context_ != nullptr &&
+               crypto::library()->DigestUpdate(static_cast<EVP_MD_CTX*>(context_), bytes.data(), bytes.size()) != 1) {
+        failed_ = true;
+    }
+}
+
+std::optional<Sha256> Sha256Stream::finish() {
+    if (context_ == nullptr) return std::nullopt;
+    hashPending();
+    Sha256 digest{};
+    unsigned int length = 0;
+    if (failed_ || crypto::library()->DigestFinal_ex(static_cast<EVP_MD_CTX*>(context_), digest.data(), &length) != 1 ||
+        length != digest.size()) {
+        return std::nullopt;
+    }
+    return digest;
+}
+
 std::optional<Sha256> sha256Of(std::span<const std::string_view> pieces) {
     const crypto::Functions* evp = crypto::library();
     if (evp == nullptr) return std::nullopt;

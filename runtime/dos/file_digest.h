@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -22,5 +24,36 @@ std::optional<Sha256> readFileSha256(std::string_view dosPath, std::string& fail
 // crypto library cannot be loaded (said by nobody: a caller that can do
 // without it goes on without).
 std::optional<Sha256> sha256Of(std::span<const std::string_view> pieces);
+
+// A SHA-256 of many small pieces, gathered into blocks before they are
+// hashed (each hashing call costs as much as some hundred bytes).
+class Sha256Stream {
+public:
+    Sha256Stream();
+    ~Sha256Stream();
+    Sha256Stream(const Sha256Stream&) = delete;
+    Sha256Stream& operator=(const Sha256Stream&) = delete;
+
+    void add(std::string_view bytes) {
+        if (bytes.size() <= BLOCK_BYTES - pending_) {
+            std::memcpy(block_.get() + pending_, bytes.data(), bytes.size());
+            pending_ += bytes.size();
+        } else {
+            addAcross(bytes);
+        }
+    }
+    // The digest of everything added; nothing when the crypto library
+    // cannot be loaded or hashing failed.
+    std::optional<Sha256> finish();
+
+private:
+    static constexpr std::size_t BLOCK_BYTES = 32 * 1024;
+    void addAcross(std::string_view bytes);
+    void hashPending();
+    void* context_ = nullptr;  // the library's digest context, null without one
+    bool failed_ = false;
+    std::unique_ptr<char[]> block_;
+    std::size_t pending_ = 0;
+};
 
 }  // namespace dos

@@ -26,6 +26,10 @@ void appendScriptString(std::string& out, std::string_view text, TextEncoding fr
     out += '"';
 }
 
+void appendScriptStringPart(std::string& out, std::string_view text, TextEncoding from) {
+    detail::appendAsUtf8Escaping(out, text, from, SCRIPT_ESCAPES);
+}
+
 void appendHtmlEscaped(std::string& out, std::string_view text, TextEncoding from) {
     detail::appendAsUtf8Escaping(out, text, from, HTML_ESCAPES);
 }

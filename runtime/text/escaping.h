@@ -20,6 +20,9 @@ void appendJsonString(std::string& out, std::string_view text, TextEncoding from
 // Appends text as a quoted JavaScript string, as appendJsonString does and
 // with "<" as \u003c: data loaded by a script element, which no text can end.
 void appendScriptString(std::string& out, std::string_view text, TextEncoding from = TextEncoding::cp437);
+// What appendScriptString writes between the quotes, for a string made of
+// several texts: each part escaped as it would be there.
+void appendScriptStringPart(std::string& out, std::string_view text, TextEncoding from = TextEncoding::cp437);
 
 // Appends text for HTML, as element content or a quoted attribute value:
 // converted as appendAsUtf8 does, with & < > " ' as character references.
