@@ -600,9 +600,10 @@ bool HtmlSite::keepPagesIfUnchanged(Area& area, int number, std::string_view tit
     eachFile([&digest](const ListedFile& file, std::int64_t) { digest.file(file); });
     area.madeFrom = digest.finish();
     const std::string stem = areaStem(number);
-    if (area.madeFrom.empty() || !keepUnchangedPages(area, stem, area.madeFrom)) return false;
-    area.kept = true;
-    // Only the search data and the new files are taken from the area.
+    if (area.madeFrom.empty() || !notedParts(area, stem, area.madeFrom)) return false;
+    // Only the search data and the new files are taken from the area; the
+    // pages are linked in once they are made, so that nothing is linked
+    // when making them fails (memory), and the area is made as always.
     std::string pageName;
     std::string searchText;
     std::string link;
@@ -615,11 +616,28 @@ bool HtmlSite::keepPagesIfUnchanged(Area& area, int number, std::string_view tit
         }
         appendSearchAndNew(area, file, row, pageName, searchText, link);
     });
+    std::vector<dos::KeptFile> kept;
+    for (std::size_t page = 1; page <= area.partFirstRows.size(); ++page) {
+        pageName.clear();
+        appendPageName(pageName, stem, static_cast<int>(page));
+        kept.push_back({.hostPath = joined(directory_.path, pageName),
+                        .previousHostPath = joined(directory_.previousPath, pageName)});
+    }
+    if (!dos::keepPreviousFiles(kept)) {
+        // Made after all: what was taken from the area is taken again then.
+        area.partFirstRows = {};
+        area.search = std::string();
+        area.searchEnds = {};
+        area.fresh = std::string();
+        area.freshEnds = {};
+        area.freshBytes = 0;
+        return false;
+    }
+    area.kept = true;
     return true;
 }
 
-bool HtmlSite::keepUnchangedPages(Area& area, std::string_view stem, std::string_view madeFrom) {
-    std::vector<dos::KeptFile> kept;
+bool HtmlSite::notedParts(Area& area, std::string_view stem, std::string_view madeFrom) const {
     std::vector<std::int64_t> firstRows;
     std::string name;
     for (int part = 1;; ++part) {
@@ -639,11 +657,8 @@ bool HtmlSite::keepUnchangedPages(Area& area, std::string_view stem, std::string
         const auto [end, failure] = std::from_chars(rest.data(), rest.data() + rest.size(), firstRow);
         if (failure != std::errc() || end != rest.data() + rest.size()) return false;
         firstRows.push_back(firstRow);
-        kept.push_back(
-            {.hostPath = joined(directory_.path, name), .previousHostPath = joined(directory_.previousPath, name)});
         if (last) break;
     }
-    if (!dos::keepPreviousFiles(kept)) return false;
     area.partFirstRows = std::move(firstRows);
     return true;
 }

@@ -109,10 +109,10 @@ private:
     // with area.madeFrom.
     template <typename EachFile>
     bool keepPagesIfUnchanged(Area& area, int number, std::string_view title, const EachFile& eachFile);
-    // Keeps the previous site's pages of the area where every part is noted
-    // as made from madeFrom and is as it was, and takes the parts' first
-    // rows from the notes. False, with nothing kept, otherwise.
-    bool keepUnchangedPages(Area& area, std::string_view stem, std::string_view madeFrom);
+    // Whether every part of the area's pages in the previous site is noted
+    // as made from madeFrom and is as it was; then takes the parts' first
+    // rows from the notes.
+    bool notedParts(Area& area, std::string_view stem, std::string_view madeFrom) const;
     // The file's search record and, if it is new, its row on the new files'
     // page, linking to pageName.
     void appendSearchAndNew(Area& area, const ListedFile& file, std::int64_t row, std::string_view pageName,
