@@ -185,6 +185,14 @@ int openInPlace(const TextFile& file, std::source_location where) {
     return handle;
 }
 
+// Creates the file of a new directory anew. Whatever has its name there
+// already goes first: were it a link to a previous file, emptying it would
+// empty that file.
+int openAnew(const TextFile& file, std::source_location where) {
+    hostCalls().unlink(file.hostPath.c_str());
+    return openInPlace(file, where);
+}
+
 // The file parts from its previous version: it is created now, and the
 // bytes the two share are copied into it from the previous file.
 void partFromPrevious(TextFile& file, std::source_location where) {
@@ -193,7 +201,7 @@ void partFromPrevious(TextFile& file, std::source_location where) {
         ~ClosedAtEnd() { hostCalls().close(handle); }
     } const previous{std::exchange(file.previousHandle, -1)};
     const std::uint64_t shared = std::exchange(file.bytesWritten, 0);
-    file.handle = openInPlace(file, where);
+    file.handle = openAnew(file, where);
     char* room = comparingRoom();
     while (file.bytesWritten < shared) {
         const auto wanted =
@@ -504,7 +512,7 @@ void createForWritingUnlessUnchanged(TextFile& file, std::string_view hostPath, 
         return;
     }
     if (previous >= 0) hostCalls().close(previous);
-    file.handle = openInPlace(file, where);
+    file.handle = openAnew(file, where);
 }
 
 void noteMadeFrom(TextFile& file, std::string_view note) { file.madeFrom.assign(note); }

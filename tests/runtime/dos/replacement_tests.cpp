@@ -434,6 +434,12 @@ TEST_F(Replacement, AFileTheSameAsItsPreviousVersionIsThatFileLinkedIn) {
         dos::closeFile(file);
     };
     for (const Case& c : cases) write(c.name, c.written);
+    // A name in the new directory that links yesterday's page is never
+    // written through.
+    writeBytes(dir_.path() / "SITE" / "taken.html", previous);
+    fs::create_hard_link(dir_.path() / "SITE" / "taken.html", dos::pathInside(site, "taken.html"));
+    write("taken.html", partingLate);
+    EXPECT_EQ(readBytes(dir_.path() / "SITE" / "taken.html"), previous);
     write("empty.html", "");
     write("linked.html", previous);  // the same bytes behind a symbolic link: a file of its own
     write("new.html", "not there before");
@@ -458,6 +464,7 @@ TEST_F(Replacement, AFileTheSameAsItsPreviousVersionIsThatFileLinkedIn) {
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir_.path() / "SITE" / "linked.html")));
     EXPECT_EQ(readBytes(dir_.path() / "SITE" / "linked.html"), previous);
     EXPECT_EQ(readBytes(dir_.path() / "SITE" / "new.html"), "not there before");
+    EXPECT_EQ(readBytes(dir_.path() / "SITE" / "taken.html"), partingLate);
     // Every file was synced as it was closed, or was on disk already.
     EXPECT_EQ(syncedNames, std::vector<std::string>{});
 }
