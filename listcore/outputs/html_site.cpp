@@ -553,14 +553,7 @@ public:
         addNumber(files_);
         addNumber(bytes_);
         const std::optional<dos::Sha256> digest = stream_.finish();
-        if (!digest) return {};
-        static constexpr char HEX[] = "0123456789abcdef";
-        std::string hex;
-        for (const unsigned char byte : *digest) {
-            hex += HEX[byte >> 4];
-            hex += HEX[byte & 0xF];
-        }
-        return hex;
+        return digest ? dos::hexOf(*digest) : std::string();
     }
 
 private:
@@ -600,7 +593,8 @@ bool HtmlSite::keepPagesIfUnchanged(Area& area, int number, std::string_view tit
     eachFile([&digest](const ListedFile& file, std::int64_t) { digest.file(file); });
     area.madeFrom = digest.finish();
     const std::string stem = areaStem(number);
-    if (area.madeFrom.empty() || !notedParts(area, stem, area.madeFrom)) return false;
+    std::vector<dos::KeptFile> kept;
+    if (area.madeFrom.empty() || !notedParts(area, stem, area.madeFrom, kept)) return false;
     // Only the search data and the new files are taken from the area; the
     // pages are linked in once they are made, so that nothing is linked
     // when making them fails (memory), and the area is made as always.
@@ -616,13 +610,6 @@ bool HtmlSite::keepPagesIfUnchanged(Area& area, int number, std::string_view tit
         }
         appendSearchAndNew(area, file, row, pageName, searchText, link);
     });
-    std::vector<dos::KeptFile> kept;
-    for (std::size_t page = 1; page <= area.partFirstRows.size(); ++page) {
-        pageName.clear();
-        appendPageName(pageName, stem, static_cast<int>(page));
-        kept.push_back({.hostPath = joined(directory_.path, pageName),
-                        .previousHostPath = joined(directory_.previousPath, pageName)});
-    }
     if (!dos::keepPreviousFiles(kept)) {
         // Made after all: what was taken from the area is taken again then.
         area.partFirstRows = {};
@@ -637,13 +624,16 @@ bool HtmlSite::keepPagesIfUnchanged(Area& area, int number, std::string_view tit
     return true;
 }
 
-bool HtmlSite::notedParts(Area& area, std::string_view stem, std::string_view madeFrom) const {
+bool HtmlSite::notedParts(Area& area, std::string_view stem, std::string_view madeFrom,
+                          std::vector<dos::KeptFile>& kept) const {
     std::vector<std::int64_t> firstRows;
     std::string name;
     for (int part = 1;; ++part) {
         name.clear();
         appendPageName(name, stem, part);
-        const std::optional<std::string> note = dos::madeFromNote(joined(directory_.previousPath, name));
+        dos::KeptFile page{.hostPath = joined(directory_.path, name),
+                           .previousHostPath = joined(directory_.previousPath, name)};
+        const std::optional<std::string> note = dos::madeFromNote(page.previousHostPath);
         // The part's first row, as the note has it, and whether it is the last.
         std::string opening(madeFrom);
         opening += ' ';
@@ -657,6 +647,7 @@ bool HtmlSite::notedParts(Area& area, std::string_view stem, std::string_view ma
         const auto [end, failure] = std::from_chars(rest.data(), rest.data() + rest.size(), firstRow);
         if (failure != std::errc() || end != rest.data() + rest.size()) return false;
         firstRows.push_back(firstRow);
+        kept.push_back(std::move(page));
         if (last) break;
     }
     area.partFirstRows = std::move(firstRows);

@@ -111,8 +111,9 @@ private:
     bool keepPagesIfUnchanged(Area& area, int number, std::string_view title, const EachFile& eachFile);
     // Whether every part of the area's pages in the previous site is noted
     // as made from madeFrom and is as it was; then takes the parts' first
-    // rows from the notes.
-    bool notedParts(Area& area, std::string_view stem, std::string_view madeFrom) const;
+    // rows from the notes, and gives each part's new and previous paths.
+    bool notedParts(Area& area, std::string_view stem, std::string_view madeFrom,
+                    std::vector<dos::KeptFile>& kept) const;
     // The file's search record and, if it is new, its row on the new files'
     // page, linking to pageName.
     void appendSearchAndNew(Area& area, const ListedFile& file, std::int64_t row, std::string_view pageName,

@@ -97,18 +97,14 @@ std::optional<Sha256> Sha256Stream::finish() {
     return digest;
 }
 
-std::optional<Sha256> sha256Of(std::span<const std::string_view> pieces) {
-    const crypto::Functions* evp = crypto::library();
-    if (evp == nullptr) return std::nullopt;
-    const std::unique_ptr<EVP_MD_CTX, decltype(evp->MD_CTX_free)> context(evp->MD_CTX_new(), evp->MD_CTX_free);
-    if (!context || evp->DigestInit_ex(context.get(), evp->sha256(), nullptr) != 1) return std::nullopt;
-    for (const std::string_view piece : pieces) {
-        if (evp->DigestUpdate(context.get(), piece.data(), piece.size()) != 1) return std::nullopt;
+std::string hexOf(const Sha256& digest) {
+    static constexpr char DIGITS[] = "0123456789abcdef";
+    std::string hex;
+    for (const unsigned char byte : digest) {
+        hex += DIGITS[byte >> 4];
+        hex += DIGITS[byte & 0xF];
     }
-    Sha256 digest{};
-    unsigned int length = 0;
-    if (evp->DigestFinal_ex(context.get(), digest.data(), &length) != 1 || length != digest.size()) return std::nullopt;
-    return digest;
+    return hex;
 }
 
 }  // namespace dos

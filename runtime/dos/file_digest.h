@@ -7,7 +7,6 @@
 #include <cstring>
 #include <memory>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -20,10 +19,8 @@ using Sha256 = std::array<unsigned char, 32>;
 // system's crypto library cannot be loaded; failureReason tells which.
 std::optional<Sha256> readFileSha256(std::string_view dosPath, std::string& failureReason);
 
-// The SHA-256 of the pieces' bytes one after the other; nothing when the
-// crypto library cannot be loaded (said by nobody: a caller that can do
-// without it goes on without).
-std::optional<Sha256> sha256Of(std::span<const std::string_view> pieces);
+// The digest in lower-case hex, as sha256sum shows it.
+std::string hexOf(const Sha256& digest);
 
 // A SHA-256 of many small pieces, gathered into blocks before they are
 // hashed (each hashing call costs as much as some hundred bytes).

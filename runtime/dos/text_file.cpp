@@ -237,6 +237,18 @@ bool mayBeKept(const std::string& path, struct stat& info) {
            info.st_uid == hostCalls().geteuid();
 }
 
+// Links the previous file in under path, and checks that the name stands
+// for the file info describes, not one put at previousPath since. linked:
+// the new name's lstat. False, with the link taken back, otherwise.
+bool linkSame(const std::string& previousPath, const std::string& path, const struct stat& info, struct stat& linked) {
+    if (hostCalls().linkat(AT_FDCWD, previousPath.c_str(), AT_FDCWD, path.c_str(), 0) != 0) return false;
+    if (hostCalls().lstat(path.c_str(), &linked) == 0 && linked.st_ino == info.st_ino && linked.st_dev == info.st_dev) {
+        return true;
+    }
+    hostCalls().unlink(path.c_str());
+    return false;
+}
+
 // Puts the previous file in the new one's place, the two being the same,
 // and lets it go. Its data was made durable by the run that wrote it; the
 // writeback here only makes sure of that, and the disk's cache is flushed
@@ -251,13 +263,11 @@ bool linkPrevious(TextFile& file) {
         detail::modifiedNsOf(info) != file.previousModified) {
         return false;
     }
-    if (hostCalls().linkat(AT_FDCWD, file.previousPath.c_str(), AT_FDCWD, file.hostPath.c_str(), 0) != 0) return false;
     struct stat linked {};
-    const bool same = hostCalls().lstat(file.hostPath.c_str(), &linked) == 0 && linked.st_ino == info.st_ino &&
-                      linked.st_dev == info.st_dev;
-    if (!same || hostCalls().syncFileRange(file.previousHandle, 0, 0,
-                                           SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
-                                               SYNC_FILE_RANGE_WAIT_AFTER) != 0) {
+    if (!linkSame(file.previousPath, file.hostPath, info, linked)) return false;
+    if (hostCalls().syncFileRange(file.previousHandle, 0, 0,
+                                  SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER) !=
+        0) {
         hostCalls().unlink(file.hostPath.c_str());
         return false;
     }
@@ -536,16 +546,7 @@ bool keepPreviousFiles(std::span<const KeptFile> files) {
     kept.reserve(files.size());
     const auto keep = [](const KeptFile& file, struct stat& linked) {
         struct stat info {};
-        if (!mayBeKept(file.previousHostPath, info)) return false;
-        if (hostCalls().linkat(AT_FDCWD, file.previousHostPath.c_str(), AT_FDCWD, file.hostPath.c_str(), 0) != 0) {
-            return false;
-        }
-        if (hostCalls().lstat(file.hostPath.c_str(), &linked) == 0 && linked.st_ino == info.st_ino &&
-            linked.st_dev == info.st_dev) {
-            return true;
-        }
-        hostCalls().unlink(file.hostPath.c_str());
-        return false;
+        return mayBeKept(file.previousHostPath, info) && linkSame(file.previousHostPath, file.hostPath, info, linked);
     };
     for (const KeptFile& file : files) {
         if (keep(file, kept.emplace_back())) continue;

@@ -102,21 +102,22 @@ void createForWriting(TextFile& file, std::string_view dosPath, WriteTarget targ
 // holds its previous version, previousHostPath. Both are host paths, taken
 // as they are spelt (pathInside and previousPathInside give them), so that
 // a directory of hundreds of new files is not searched for another
-// spelling of each name. Nothing is written while the
-// bytes given are those of the previous file: one that closes byte for byte
-// the same is that file, linked in by name (its times, owner and permission
-// bits kept; its data, written by an earlier run, is not written again),
-// and one that parts from it is created then and written whole, the bytes
-// they share copied from the previous file. A previous file that is
-// missing, not a regular file of the running user, has other names too or
-// cannot be opened is passed over: the file is written anew. A previous file that fails while
-// its bytes are copied ends the run with that error, as a write would.
+// spelling of each name. Nothing is written while the bytes given are those
+// of the previous file: one that closes byte for byte the same is that
+// file, linked in by name (its times, owner and permission bits kept; its
+// data, written by an earlier run, is not written again), and one that
+// parts from it is created then and written whole, the bytes they share
+// copied from the previous file. A previous file that is missing, not a
+// regular file of the running user, has other names too or cannot be
+// opened is passed over: the file is written anew. A previous file that
+// fails while its bytes are copied ends the run with that error, as a write
+// would.
 void createForWritingUnlessUnchanged(TextFile& file, std::string_view hostPath, std::string_view previousHostPath,
                                      std::source_location where = std::source_location::current());
 // Has a note of what the file is made from kept with it when it is closed
 // (in an extended attribute, beside its size and modification time then),
 // so that a later run can find that it would make the same file again
-// without making it: madeFromNote, keepPreviousFile. For files created by
+// without making it: madeFromNote, keepPreviousFiles. For files created by
 // createForWritingUnlessUnchanged; where the file system keeps no such
 // attributes the file is closed without it.
 void noteMadeFrom(TextFile& file, std::string_view note);

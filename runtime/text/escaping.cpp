@@ -22,7 +22,7 @@ void appendJsonString(std::string& out, std::string_view text, TextEncoding from
 
 void appendScriptString(std::string& out, std::string_view text, TextEncoding from) {
     out += '"';
-    detail::appendAsUtf8Escaping(out, text, from, SCRIPT_ESCAPES);
+    appendScriptStringPart(out, text, from);
     out += '"';
 }
 

@@ -434,19 +434,11 @@ TEST(HtmlSite, KeepsThePagesOfAnUnchangedAreaWithoutMakingThemAgain) {
 TEST(HtmlSite, AreaPagesAreMadeAsTheirFormatSays) {
     ScratchDirectory dir;
     writeSite(dir.path().string(), "Board", {"Welcome"}, SMALL_BOARD);
-    std::vector<std::string> pages;
-    for (const char* name : {"area-7.html", "area-12.html", "area-3.html"})
-        pages.push_back(readBytes(dir.path() / name));
-    const std::vector<std::string_view> pieces(pages.begin(), pages.end());
-    const std::optional<dos::Sha256> digest = dos::sha256Of(pieces);
+    dos::Sha256Stream pages;
+    for (const char* name : {"area-7.html", "area-12.html", "area-3.html"}) pages.add(readBytes(dir.path() / name));
+    const std::optional<dos::Sha256> digest = pages.finish();
     ASSERT_TRUE(digest.has_value());
-    std::string hex;
-    for (const unsigned char byte : *digest) {
-        static constexpr char HEX[] = "0123456789abcdef";
-        hex += HEX[byte >> 4];
-        hex += HEX[byte & 0xF];
-    }
-    EXPECT_EQ(hex, "0c4788ec8a9c93314ef2c5e80fc48eae4246e01699e8fe5f2a81c751bad1eb1c")
+    EXPECT_EQ(dos::hexOf(*digest), "0c4788ec8a9c93314ef2c5e80fc48eae4246e01699e8fe5f2a81c751bad1eb1c")
         << "the area pages changed: raise PAGES_FORMAT, then set this digest";
 }
 

@@ -86,9 +86,7 @@ std::string sha256Of(std::string_view path) {
     std::string reason;
     const std::optional<dos::Sha256> digest = dos::readFileSha256(path, reason);
     if (!digest) return "failed: " + reason;
-    std::string hex;
-    for (const unsigned char byte : *digest) hex += "0123456789abcdef"[byte >> 4], hex += "0123456789abcdef"[byte & 15];
-    return hex;
+    return dos::hexOf(*digest);
 }
 
 TEST_F(FileBlocks, Sha256OfTheWholeFile) {
